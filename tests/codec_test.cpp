@@ -1,0 +1,146 @@
+// ByteRun1: the packer's exact output, the unpacker's handling of packets,
+// end of input and overlong packets, and round trips.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "iffsubs.h"
+#include "support.h"
+
+namespace {
+
+// A packed row read from memory; -1 once it is used up, like a stream at end of file.
+struct MemorySource {
+    const Bytes& bytes;
+    std::size_t position = 0;
+};
+
+int next_memory_byte(MemorySource& source)
+{
+    return source.position < source.bytes.size() ? source.bytes[source.position++] : -1;
+}
+
+Bytes pack(const Bytes& row)
+{
+    Bytes packed(byterun1_worst_case(row.size()) + 1, 0xEE);
+    const std::size_t n = pack_byterun1(packed.data(), row.data(), row.size());
+    EXPECT_LE(n, byterun1_worst_case(row.size()));
+    EXPECT_EQ(packed[n], 0xEE) << "packer wrote past its result";
+    packed.resize(n);
+    return packed;
+}
+
+Bytes counting(std::size_t count, std::uint8_t first)
+{
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<std::uint8_t>(first + i);
+    return bytes;
+}
+
+struct PackCase {
+    const char* name;
+    Bytes row;
+    Bytes packed;
+};
+
+TEST(PackByteRun1, MatchesTheReferenceTable)
+{
+    const Bytes distinct127 = counting(127, 1);
+    const PackCase cases[] = {
+        {"empty", {}, {}},
+        {"one byte", hex("07"), hex("00 07")},
+        {"one zero", hex("00"), hex("00 00")},
+        {"three distinct", hex("01 02 03"), hex("02 01 02 03")},
+        {"pair", hex("05 05"), hex("FF 05")},
+        {"triple", hex("05 05 05"), hex("FE 05")},
+        {"pair inside literal", hex("01 02 02 03"), hex("03 01 02 02 03")},
+        {"literal then run", hex("01 02 02 02"), hex("00 01 FE 02")},
+        {"pair at start", hex("07 07 01 02"), hex("FF 07 01 01 02")},
+        {"pair in the middle", hex("01 02 03 03 04 05"), hex("05 01 02 03 03 04 05")},
+        {"triple in the middle", hex("01 02 03 03 03 04 05"), hex("01 01 02 FE 03 01 04 05")},
+        {"row grows to four", hex("09 00"), hex("00 09 00 00")},
+        {"zero last", hex("01 02 00"), hex("01 01 02 00 00")},
+        {"two zeros last", hex("01 02 00 00"), hex("01 01 02 FF 00")},
+        {"zeros inside", hex("05 00 00 05"), hex("03 05 00 00 05")},
+        {"literal before zero pair", hex("03 00 00"), hex("00 03 FF 00")},
+        {"run then zero", hex("04 04 00"), hex("FF 04 00 00")},
+        {"130 of 05", repeat(130, 0x05), hex("81 05 FF 05")},
+        {"129 of 41", repeat(129, 0x41), hex("81 41 00 41")},
+        {"128 zeros", repeat(128, 0x00), hex("81 00")},
+        {"129 zeros", repeat(129, 0x00), hex("81 00 00 00")},
+        {"127 distinct then 20 of 33", concat({distinct127, repeat(20, 0x33)}),
+         concat({hex("7F"), distinct127, hex("33 EE 33")})},
+    };
+    for (const PackCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(to_hex(pack(c.row)), to_hex(c.packed));
+    }
+}
+
+struct UnpackCase {
+    const char* name;
+    Bytes packed;
+    std::size_t count;
+    Bytes row;
+    std::size_t consumed;  // bytes taken from the source
+};
+
+TEST(UnpackByteRun1, DecodesPacketsAndEndOfInput)
+{
+    const UnpackCase cases[] = {
+        {"no-op skipped", hex("80 02 01 02 03"), 3, hex("01 02 03"), 5},
+        {"replicate 3", hex("FE 07"), 3, hex("07 07 07"), 2},
+        {"replicate 4", hex("FD 07"), 4, hex("07 07 07 07"), 2},
+        {"input ends inside a literal", hex("05 01 02"), 6, hex("01 02 FF FF FF FF"), 3},
+        {"input empty", {}, 3, hex("FF FF FF"), 0},
+        {"count zero reads nothing", hex("00 07"), 0, {}, 0},
+        // Overlong packets: the surplus is dropped, the packet consumed whole.
+        {"literal past count", hex("03 01 02 03 04 00 09"), 2, hex("01 02"), 5},
+        {"replicate past count", hex("FD 07 00 09"), 2, hex("07 07"), 2},
+        {"second packet past count", hex("00 01 FE 02"), 2, hex("01 02"), 4},
+    };
+    for (const UnpackCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySource source{c.packed};
+        Bytes out(c.count + 4, 0xAA);  // sentinel bytes behind the row must survive
+        unpack_byterun1(next_memory_byte, source, out.data(), c.count);
+        EXPECT_EQ(to_hex(Bytes(out.begin(), out.begin() + static_cast<long>(c.count))), to_hex(c.row));
+        EXPECT_EQ(to_hex(Bytes(out.begin() + static_cast<long>(c.count), out.end())), "AA AA AA AA");
+        EXPECT_EQ(source.position, c.consumed);
+    }
+}
+
+// Rows of many shapes: noise, long runs, short runs, and zeros placed where
+// the packer's look-ahead past its window matters.
+Bytes sample_row(std::mt19937& rng, std::size_t length, int shape)
+{
+    Bytes row(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        switch (shape) {
+        case 0: row[i] = static_cast<std::uint8_t>(rng()); break;
+        case 1: row[i] = static_cast<std::uint8_t>(i / (1 + rng() % 200)); break;
+        case 2: row[i] = static_cast<std::uint8_t>(rng() % 3); break;
+        default: row[i] = (i % 128 >= 126 || rng() % 4 == 0) ? 0 : static_cast<std::uint8_t>(rng() % 5); break;
+        }
+    }
+    return row;
+}
+
+TEST(ByteRun1RoundTrip, UnpackingAPackedRowGivesItBack)
+{
+    std::mt19937 rng(640);
+    for (std::size_t length = 0; length <= 400; ++length) {
+        for (int shape = 0; shape < 4; ++shape) {
+            const Bytes row = sample_row(rng, length, shape);
+            const Bytes packed = pack(row);
+            MemorySource source{packed};
+            Bytes back(length);
+            unpack_byterun1(next_memory_byte, source, back.data(), length);
+            ASSERT_EQ(back, row) << "length " << length << " shape " << shape;
+            ASSERT_EQ(source.position, packed.size()) << "length " << length << " shape " << shape;
+        }
+    }
+}
+
+}  // namespace

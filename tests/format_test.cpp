@@ -1,0 +1,65 @@
+// Byte order, the BMHD record's layout, and the assertion report.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#include "iffsubs.h"
+#include "support.h"
+
+namespace {
+
+TEST(SwapBytes, ReversesInPlace)
+{
+    const struct {
+        Bytes in;
+        std::size_t count;
+        Bytes out;
+    } cases[] = {
+        {hex("00 00 03 00"), 4, hex("00 03 00 00")},
+        {hex("12 34"), 2, hex("34 12")},
+        {hex("AB"), 1, hex("AB")},
+        {hex("01 02 03"), 3, hex("03 02 01")},
+        {hex("01 02 03 04"), 0, hex("01 02 03 04")},
+    };
+    for (const auto& c : cases) {
+        Bytes buffer = c.in;
+        swap_bytes(buffer.data(), c.count);
+        EXPECT_EQ(to_hex(buffer), to_hex(c.out)) << to_hex(c.in) << " count " << c.count;
+    }
+}
+
+TEST(BitMapHeader, FieldsSitAtTheirChunkOffsets)
+{
+    EXPECT_EQ(offsetof(BitMapHeader, Width), 0u);
+    EXPECT_EQ(offsetof(BitMapHeader, Height), 2u);
+    EXPECT_EQ(offsetof(BitMapHeader, Left), 4u);
+    EXPECT_EQ(offsetof(BitMapHeader, Top), 6u);
+    EXPECT_EQ(offsetof(BitMapHeader, Planes), 8u);
+    EXPECT_EQ(offsetof(BitMapHeader, Masking), 9u);
+    EXPECT_EQ(offsetof(BitMapHeader, Compression), 10u);
+    EXPECT_EQ(offsetof(BitMapHeader, Pad), 11u);
+    EXPECT_EQ(offsetof(BitMapHeader, TransparentColor), 12u);
+    EXPECT_EQ(offsetof(BitMapHeader, XAspect), 14u);
+    EXPECT_EQ(offsetof(BitMapHeader, YAspect), 15u);
+    EXPECT_EQ(offsetof(BitMapHeader, PageWidth), 16u);
+    EXPECT_EQ(offsetof(BitMapHeader, PageHeight), 18u);
+}
+
+TEST(RowLengths, FollowThePaddingRules)
+{
+    const struct {
+        std::size_t width, pbm, ilbm;
+    } cases[] = {{1, 2, 2}, {3, 4, 2}, {8, 8, 2}, {16, 16, 2}, {17, 18, 4}, {100, 100, 14}, {640, 640, 80}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(pbm_row_bytes(c.width), c.pbm) << c.width;
+        EXPECT_EQ(ilbm_plane_row_bytes(c.width), c.ilbm) << c.width;
+    }
+}
+
+TEST(AssertionDeathTest, ReportsConditionFileAndLineThenStatus255)
+{
+    EXPECT_EXIT(LBM_ASSERT(1 + 1 == 3), ::testing::ExitedWithCode(255),
+                "^Assertion failed: 1 \\+ 1 == 3, file format_test\\.cpp, line [0-9]+\n$");
+}
+
+}  // namespace
