@@ -1,11 +1,14 @@
 // LBM file module. Sections follow the data: byte order and buffers, failure
-// reports, the ByteRun1 codec.
+// reports, the ByteRun1 codec, the input stream, body decoding, the reader.
 #include "iffsubs.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 
 // ---------------------------------------------------------------------------
@@ -17,6 +20,19 @@ void swap_bytes(void* buffer, std::size_t count)
     for (std::size_t i = 0; i < count / 2; ++i)
         std::swap(bytes[i], bytes[count - 1 - i]);
 }
+
+namespace {
+
+// Files hold numbers big-endian; turn a field read in file order into a host
+// number (and back, since the reversal is its own inverse).
+template <typename Field>
+void big_endian_field(Field& field)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        swap_bytes(&field, sizeof field);
+}
+
+}  // namespace
 
 Buffer allocate_zeroed(std::size_t size)
 {
@@ -47,6 +63,23 @@ void tell_terminal(std::string_view text)
     [[maybe_unused]] const auto written = ::write(tty, text.data(), text.size());
     ::close(tty);
 }
+
+// The system's line for a file that cannot be opened: "name: reason", or
+// only the reason for an empty name.
+[[noreturn]] void fail_cannot_open(const char* path)
+{
+    std::perror(path);
+    std::exit(EXIT_STATUS_CANNOT_OPEN);
+}
+
+[[noreturn]] void fail_input(const char* message)
+{
+    std::fprintf(stderr, "%s\n", message);
+    std::exit(EXIT_STATUS_FAILED);
+}
+
+constexpr const char* MSG_INVALID = "Invalid : Form, Palette, or Body.";
+constexpr const char* MSG_UNDECODABLE = "Error decoding LBM.";
 
 }  // namespace
 
@@ -118,4 +151,256 @@ std::size_t pack_byterun1(std::uint8_t* destination, const std::uint8_t* source,
         done += length;
     }
     return packed;
+}
+
+// ---------------------------------------------------------------------------
+// Input stream
+
+bool open_input(InputStream& stream, const char* path)
+{
+    stream.file.reset(std::fopen(path, "rb"));
+    return stream.file != nullptr;
+}
+
+bool stream_seek(InputStream& stream, std::uint64_t offset)
+{
+    if (offset > static_cast<std::uint64_t>(LONG_MAX))
+        return false;
+    return std::fseek(stream.file.get(), static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+std::size_t stream_read(InputStream& stream, void* buffer, std::size_t item_size, std::size_t count)
+{
+    return std::fread(buffer, item_size, count, stream.file.get());
+}
+
+bool stream_error(const InputStream& stream) { return std::ferror(stream.file.get()) != 0; }
+
+// ---------------------------------------------------------------------------
+// Body decoding
+
+namespace {
+
+// Takes exactly one row, or one plane row, from the stream. Compression 1 is
+// ByteRun1; every other value means the bytes are stored as they are. The
+// stream's -1 at end of file lands in the row as 255.
+void read_stream_row(InputStream& stream, const BitMapHeader& header, std::uint8_t* row,
+                     std::size_t length)
+{
+    if (header.Compression == COMPRESSION_BYTERUN1) {
+        unpack_byterun1([](InputStream& s) { return stream_getc(s); }, stream, row, length);
+        return;
+    }
+    for (std::size_t i = 0; i < length; ++i)
+        row[i] = static_cast<std::uint8_t>(stream_getc(stream));
+}
+
+// Turns one row of eight plane rows into palette indices, eight pixels per
+// byte of each plane row. Plane k holds bit k of the index; the leftmost pixel
+// is the most significant bit.
+void planar_to_chunky(const std::uint8_t* planes, std::size_t plane_row, std::size_t width,
+                      std::uint8_t* chunky)
+{
+    for (std::size_t group = 0; 8 * group < width; ++group) {
+        for (unsigned i = 0; i < 8; ++i) {
+            const unsigned mask = 0x80u >> i;
+            unsigned pixel = 0;
+            for (unsigned k = 0; k < CHUNKY_PLANES; ++k)
+                if (planes[k * plane_row + group] & mask)
+                    pixel |= 1u << k;
+            chunky[8 * group + i] = static_cast<std::uint8_t>(pixel);
+        }
+    }
+}
+
+int stream_result(const InputStream& stream) { return stream_error(stream) ? -1 : 0; }
+
+}  // namespace
+
+int decode_pbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
+                    InputStream& stream)
+{
+    const std::size_t width = header.Width;
+    const Buffer row = allocate_zeroed(width + 2);
+    if (!row || header.Planes != CHUNKY_PLANES)
+        return -1;
+    for (std::size_t r = 0; r < rows; ++r) {
+        // An odd-width row's pad byte is read and dropped.
+        read_stream_row(stream, header, row.get(), pbm_row_bytes(width));
+        std::memcpy(pixels + r * width, row.get(), width);
+    }
+    return stream_result(stream);
+}
+
+int decode_ilbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
+                     InputStream& stream)
+{
+    if (header.Planes != CHUNKY_PLANES)
+        return -1;
+    const std::size_t width = header.Width;
+    const std::size_t plane_row = ilbm_plane_row_bytes(width);
+    // A mask plane row follows the colour planes of every row; it carries no
+    // colour, but it must be read to reach the next row.
+    const std::size_t plane_rows = CHUNKY_PLANES + (header.Masking == MASKING_HAS_MASK ? 1u : 0u);
+    const Buffer planes = allocate_zeroed(plane_rows * plane_row);
+    const Buffer chunky = allocate_zeroed((width + 7) / 8 * 8);
+    if (!planes || !chunky)
+        return -1;
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t k = 0; k < plane_rows; ++k)
+            read_stream_row(stream, header, planes.get() + k * plane_row, plane_row);
+        planar_to_chunky(planes.get(), plane_row, width, chunky.get());
+        std::memcpy(pixels + r * width, chunky.get(), width);
+    }
+    return stream_result(stream);
+}
+
+int decode_body(int form_type, const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
+                InputStream& stream)
+{
+    switch (form_type) {
+    case FORM_TYPE_PBM: return decode_pbm_body(header, pixels, rows, stream);
+    case FORM_TYPE_ILBM: return decode_ilbm_body(header, pixels, rows, stream);
+    default: return -1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+
+namespace {
+
+using ChunkId = char[ID_SIZE];
+
+bool read_id(InputStream& stream, ChunkId& id) { return stream_read(stream, id, ID_SIZE, 1) == 1; }
+
+bool is_id(const ChunkId& id, std::string_view expected)
+{
+    return std::string_view(id, ID_SIZE) == expected;
+}
+
+bool read_be32(InputStream& stream, std::uint32_t& value)
+{
+    if (stream_read(stream, &value, sizeof value, 1) != 1)
+        return false;
+    big_endian_field(value);
+    return true;
+}
+
+// Checks "FORM" at the start of the file and reads the FORM size.
+bool read_form_header(InputStream& stream, std::uint32_t& form_size)
+{
+    ChunkId id;
+    return stream_seek(stream, 0) && read_id(stream, id) && is_id(id, ID_FORM) &&
+           read_be32(stream, form_size);
+}
+
+}  // namespace
+
+int read_form_type(InputStream& stream)
+{
+    std::uint32_t form_size;
+    ChunkId type;
+    if (!read_form_header(stream, form_size) || !read_id(stream, type))
+        return -1;
+    if (is_id(type, ID_PBM))
+        return FORM_TYPE_PBM;
+    if (is_id(type, ID_ILBM))
+        return FORM_TYPE_ILBM;
+    return -1;
+}
+
+int find_chunk(std::string_view id, InputStream& stream)
+{
+    std::uint32_t form_size;
+    if (!read_form_header(stream, form_size))
+        return -1;
+    // The bound is FORM size + 12, not the FORM's end at FORM size + 8: a
+    // chunk header starting up to 3 bytes past the end is still looked at.
+    // Sums are 64-bit so no size can wrap the scan back to the start.
+    const std::uint64_t bound = std::uint64_t{form_size} + FORM_HEADER_SIZE;
+    std::uint64_t position = FORM_HEADER_SIZE;
+    do {
+        ChunkId found;
+        std::uint32_t size;
+        if (!stream_seek(stream, position) || !read_id(stream, found))
+            return -1;
+        if (is_id(found, id))
+            return 0;
+        if (!read_be32(stream, size))
+            return -1;
+        position += CHUNK_HEADER_SIZE + size + (size & 1u);  // odd sizes have a pad byte
+        if (position > UINT32_MAX)
+            return -1;  // past any offset a FORM can hold
+    } while (position < bound);
+    return -1;
+}
+
+int read_bmhd(BitMapHeader& header, InputStream& stream)
+{
+    std::uint32_t size;
+    BitMapHeader read;
+    if (find_chunk(ID_BMHD, stream) != 0 || !read_be32(stream, size) || size != BMHD_SIZE ||
+        stream_read(stream, &read, BMHD_SIZE, 1) != 1)
+        return -1;
+    big_endian_field(read.Width);
+    big_endian_field(read.Height);
+    big_endian_field(read.Left);
+    big_endian_field(read.Top);
+    big_endian_field(read.TransparentColor);
+    big_endian_field(read.PageWidth);
+    big_endian_field(read.PageHeight);
+    // An empty image has nothing to center and no buffer to hold it.
+    if (read.Width == 0 || read.Height == 0)
+        return -1;
+    header = read;
+    return 0;
+}
+
+int read_cmap(InputStream& stream, std::uint8_t* palette, std::size_t max_entries)
+{
+    std::uint32_t size;
+    if (find_chunk(ID_CMAP, stream) != 0 || !read_be32(stream, size))
+        return -1;
+    // Entries past max_entries, and the stray bytes of a size that is not a
+    // multiple of 3, are ignored.
+    const std::size_t entries = std::min<std::size_t>(max_entries, size / PALETTE_ENTRY_SIZE);
+    return stream_read(stream, palette, PALETTE_ENTRY_SIZE, entries) == entries ? 0 : -1;
+}
+
+int find_body(InputStream& stream)
+{
+    if (find_chunk(ID_BODY, stream) != 0)
+        return -1;
+    // The BODY size is not trusted: the rows take what the header says they
+    // need, and a body cut short reads as 255.
+    std::uint32_t ignored_size;
+    [[maybe_unused]] const bool have_size = read_be32(stream, ignored_size);
+    return 0;
+}
+
+int load_lbm(const char* path, ChunkyImage* pixels_out, Palette* palette_out, BitMapHeader* header)
+{
+    InputStream stream;
+    if (!open_input(stream, path))
+        fail_cannot_open(path);
+
+    // Entries the CMAP does not hold stay 0.
+    *palette_out = allocate_zeroed(PALETTE_SIZE);
+    std::uint8_t* tmp_p = palette_out->get();
+    LBM_ASSERT(tmp_p != NULL);
+
+    const int form_type = read_form_type(stream);
+    if (form_type < 0 || read_bmhd(*header, stream) != 0 ||
+        read_cmap(stream, tmp_p, PALETTE_ENTRIES) != 0 || find_body(stream) != 0)
+        fail_input(MSG_INVALID);
+
+    // Width and Height are 16-bit, so the product fits any 32-bit size_t.
+    *pixels_out = allocate_zeroed(std::size_t{header->Width} * header->Height);
+    tmp_p = pixels_out->get();
+    LBM_ASSERT(tmp_p != NULL);
+
+    if (decode_body(form_type, *header, tmp_p, header->Height, stream) != 0)
+        fail_input(MSG_UNDECODABLE);
+    return 0;
 }

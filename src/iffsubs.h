@@ -154,3 +154,55 @@ inline void unpack_byterun1(NextByte next_byte, Source& source, std::uint8_t* de
         }
     }
 }
+
+// ---------------------------------------------------------------------------
+// Input stream: a buffered binary file with absolute seek, a block read that
+// counts complete items, a single-byte read giving -1 at end of file or on a
+// read error, and an error indicator that only a read error sets.
+
+struct FileCloser {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+struct InputStream {
+    std::unique_ptr<std::FILE, FileCloser> file;
+};
+
+bool open_input(InputStream& stream, const char* path);
+bool stream_seek(InputStream& stream, std::uint64_t offset);
+std::size_t stream_read(InputStream& stream, void* buffer, std::size_t item_size, std::size_t count);
+// Unpacking calls this once per byte; the unlocked read keeps it cheap.
+inline int stream_getc(InputStream& stream) { return getc_unlocked(stream.file.get()); }
+bool stream_error(const InputStream& stream);
+
+// ---------------------------------------------------------------------------
+// Body decoding: BODY data, read straight through from the stream's
+// position, into `rows` rows of Width palette indices. Each returns a
+// negative value when Planes is not 8 or a buffer cannot be had, otherwise 0,
+// or -1 when the stream reported a read error. A body that ends early is no
+// error: every missing byte reads as 255.
+
+int decode_body(int form_type, const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
+                InputStream& stream);
+int decode_pbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
+                    InputStream& stream);
+int decode_ilbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
+                     InputStream& stream);
+
+// ---------------------------------------------------------------------------
+// Reader. Every lookup rescans the FORM from the start of the file, so the
+// chunks may come in any order. Each returns 0 or a negative value.
+
+// FORM_TYPE_PBM or FORM_TYPE_ILBM, or negative.
+int read_form_type(InputStream& stream);
+// On success the stream stands at the chunk's size field.
+int find_chunk(std::string_view id, InputStream& stream);
+// Also refuses a BMHD that is not 20 bytes, and a zero Width or Height.
+int read_bmhd(BitMapHeader& header, InputStream& stream);
+// Fills the front of `palette`, at most `max_entries` entries.
+int read_cmap(InputStream& stream, std::uint8_t* palette, std::size_t max_entries);
+// On success the stream stands at the first byte of the BODY data.
+int find_body(InputStream& stream);
+
+// Loads the whole file and closes it. Returns 0; every failure is reported
+// on standard error and ends the process.
+int load_lbm(const char* path, ChunkyImage* pixels_out, Palette* palette_out, BitMapHeader* header);

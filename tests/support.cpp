@@ -166,3 +166,135 @@ Bytes noise(std::size_t count, std::uint32_t seed, unsigned limit)
         b = static_cast<std::uint8_t>(limit == 0 ? rng() & 0xFF : rng() % limit);
     return bytes;
 }
+
+// --- Building LBM files --------------------------------------------------------
+
+Bytes be16(std::uint32_t value)
+{
+    return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+Bytes be32(std::uint32_t value) { return concat({be16(value >> 16), be16(value & 0xFFFF)}); }
+
+Bytes chunk_declaring(std::string_view id, std::uint32_t declared_size, const Bytes& data)
+{
+    Bytes bytes = concat({text_bytes(id), be32(declared_size), data});
+    if (data.size() % 2 == 1)
+        bytes.push_back(0);
+    return bytes;
+}
+
+Bytes chunk(std::string_view id, const Bytes& data)
+{
+    return chunk_declaring(id, static_cast<std::uint32_t>(data.size()), data);
+}
+
+Bytes form(std::string_view type, std::initializer_list<Bytes> chunks)
+{
+    const Bytes body = concat({text_bytes(type), concat(chunks)});
+    return concat({text_bytes("FORM"), be32(static_cast<std::uint32_t>(body.size())), body});
+}
+
+BitMapHeader make_header(std::uint16_t width, std::uint16_t height, std::uint8_t compression,
+                         std::uint8_t masking, std::uint8_t planes)
+{
+    BitMapHeader header{};
+    header.Width = width;
+    header.Height = height;
+    header.Planes = planes;
+    header.Masking = masking;
+    header.Compression = compression;
+    header.XAspect = 1;
+    header.YAspect = 1;
+    header.PageWidth = 320;
+    header.PageHeight = 200;
+    return header;
+}
+
+Bytes bmhd_data(const BitMapHeader& h)
+{
+    const auto u16 = [](int v) { return be16(static_cast<std::uint32_t>(v) & 0xFFFF); };
+    return concat({u16(h.Width), u16(h.Height), u16(h.Left), u16(h.Top),
+                   Bytes{h.Planes, h.Masking, h.Compression, h.Pad}, u16(h.TransparentColor),
+                   Bytes{h.XAspect, h.YAspect}, u16(h.PageWidth), u16(h.PageHeight)});
+}
+
+Bytes palette_data(std::size_t entries)
+{
+    Bytes bytes(entries * 3);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256 + 1);
+    return bytes;
+}
+
+namespace {
+
+Bytes store_row(const BitMapHeader& header, const Bytes& row)
+{
+    if (header.Compression != COMPRESSION_BYTERUN1)
+        return row;
+    Bytes packed(byterun1_worst_case(row.size()));
+    packed.resize(pack_byterun1(packed.data(), row.data(), row.size()));
+    return packed;
+}
+
+Bytes plane_row(const std::uint8_t* pixels, std::size_t width, unsigned plane)
+{
+    Bytes row(ilbm_plane_row_bytes(width), 0);
+    for (std::size_t x = 0; x < width; ++x)
+        if ((pixels[x] >> plane) & 1u)
+            row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | (0x80u >> (x % 8)));
+    return row;
+}
+
+}  // namespace
+
+Bytes pbm_body(const BitMapHeader& header, const Bytes& pixels)
+{
+    Bytes body;
+    for (std::size_t y = 0; y < header.Height; ++y) {
+        Bytes row(pixels.begin() + static_cast<long>(y * header.Width),
+                  pixels.begin() + static_cast<long>((y + 1) * header.Width));
+        row.resize(pbm_row_bytes(header.Width), 0);
+        const Bytes stored = store_row(header, row);
+        body.insert(body.end(), stored.begin(), stored.end());
+    }
+    return body;
+}
+
+Bytes ilbm_body(const BitMapHeader& header, const Bytes& pixels, std::uint8_t mask_fill)
+{
+    Bytes body;
+    for (std::size_t y = 0; y < header.Height; ++y) {
+        const std::uint8_t* row = pixels.data() + y * header.Width;
+        for (unsigned plane = 0; plane < header.Planes; ++plane) {
+            const Bytes stored = store_row(header, plane_row(row, header.Width, plane));
+            body.insert(body.end(), stored.begin(), stored.end());
+        }
+        if (header.Masking == MASKING_HAS_MASK) {
+            const Bytes stored = store_row(header, Bytes(ilbm_plane_row_bytes(header.Width), mask_fill));
+            body.insert(body.end(), stored.begin(), stored.end());
+        }
+    }
+    return body;
+}
+
+Bytes lbm_file(std::string_view type, const BitMapHeader& header, const Bytes& pixels,
+               const Bytes& palette)
+{
+    const Bytes body = type == "ILBM" ? ilbm_body(header, pixels) : pbm_body(header, pixels);
+    return form(type, {chunk("BMHD", bmhd_data(header)), chunk("CMAP", palette), chunk("BODY", body)});
+}
+
+InputStream stream_of(const Bytes& bytes)
+{
+    InputStream stream;
+    stream.file.reset(std::tmpfile());
+    if (!stream.file ||
+        (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream.file.get()) != bytes.size()))
+        throw std::runtime_error("cannot make a temporary stream");
+    std::rewind(stream.file.get());
+    return stream;
+}
+
+long stream_position(const InputStream& stream) { return std::ftell(stream.file.get()); }

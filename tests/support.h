@@ -55,3 +55,35 @@ RunResult run_program(const std::vector<std::string>& args, const RunOptions& op
 
 // Seeded pseudo-random bytes below `limit` (limit 0 means 256).
 Bytes noise(std::size_t count, std::uint32_t seed, unsigned limit = 0);
+
+// --- Building LBM files chunk by chunk --------------------------------------
+
+Bytes be16(std::uint32_t value);
+Bytes be32(std::uint32_t value);
+// A chunk with its header, and the pad byte when the data length is odd.
+Bytes chunk(std::string_view id, const Bytes& data);
+// A chunk whose size field says `declared_size`, whatever data follows.
+Bytes chunk_declaring(std::string_view id, std::uint32_t declared_size, const Bytes& data);
+// "FORM", the size of what follows it, the form type, then the chunks.
+Bytes form(std::string_view type, std::initializer_list<Bytes> chunks);
+
+BitMapHeader make_header(std::uint16_t width, std::uint16_t height, std::uint8_t compression = 1,
+                         std::uint8_t masking = 0, std::uint8_t planes = 8);
+// The 20 bytes of a BMHD chunk's data.
+Bytes bmhd_data(const BitMapHeader& header);
+// `entries` palette entries, all different.
+Bytes palette_data(std::size_t entries);
+
+// BODY data for `pixels` (width x height) as the header's form and
+// compression would store it. `mask_fill` is written as the mask plane row
+// when the header's Masking is 1.
+Bytes pbm_body(const BitMapHeader& header, const Bytes& pixels);
+Bytes ilbm_body(const BitMapHeader& header, const Bytes& pixels, std::uint8_t mask_fill = 0xFF);
+
+// A whole file: BMHD, CMAP of `palette` and BODY, in that order.
+Bytes lbm_file(std::string_view type, const BitMapHeader& header, const Bytes& pixels,
+               const Bytes& palette);
+
+// An input stream reading `bytes` from an anonymous temporary file.
+InputStream stream_of(const Bytes& bytes);
+long stream_position(const InputStream& stream);

@@ -1,0 +1,271 @@
+// The reader: form types, chunk search, BMHD and CMAP, and load_lbm's exits.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "iffsubs.h"
+#include "support.h"
+
+namespace {
+
+const BitMapHeader kHeader = make_header(5, 3, 1);
+const Bytes kPixels = noise(15, 5);
+
+Bytes bmhd_chunk(const BitMapHeader& header = kHeader) { return chunk("BMHD", bmhd_data(header)); }
+Bytes cmap_chunk(std::size_t entries = 4) { return chunk("CMAP", palette_data(entries)); }
+Bytes body_chunk() { return chunk("BODY", pbm_body(kHeader, kPixels)); }
+
+TEST(ReadFormType, AcceptsOnlyPbmAndIlbm)
+{
+    const struct {
+        const char* name;
+        Bytes file;
+        int type;
+    } cases[] = {
+        {"PBM", form("PBM ", {}), FORM_TYPE_PBM},
+        {"ILBM", form("ILBM", {}), FORM_TYPE_ILBM},
+        {"PBM!", form("PBM!", {}), -1},
+        {"lower-case ilbm", form("ilbm", {}), -1},
+        {"another form type", form("ANIM", {}), -1},
+        {"shorter than 4 bytes", text_bytes("FOR"), -1},
+        {"empty file", {}, -1},
+        {"not a FORM", concat({text_bytes("RIFF"), be32(4), text_bytes("PBM ")}), -1},
+        {"form type cut short", concat({text_bytes("FORM"), be32(4), text_bytes("IL")}), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputStream stream = stream_of(c.file);
+        const int type = read_form_type(stream);
+        if (c.type < 0)
+            EXPECT_LT(type, 0);
+        else
+            EXPECT_EQ(type, c.type);
+    }
+}
+
+// The FORM header with a chosen size, then the chunks as they stand.
+Bytes form_declaring(std::uint32_t form_size, const Bytes& chunks)
+{
+    return concat({text_bytes("FORM"), be32(form_size), text_bytes("PBM "), chunks});
+}
+
+TEST(FindChunk, FindsChunksWithinTheFormOnly)
+{
+    const Bytes anno = chunk("ANNO", hex("01 02 03 04 05"));  // odd: one pad byte
+    const Bytes cmap = cmap_chunk(1);                          // 8 + 3 + pad = 12 bytes
+    const auto after_anno = static_cast<std::uint32_t>(4 + anno.size());
+    const struct {
+        const char* name;
+        Bytes file;
+        int found;
+        long size_field_at;
+    } cases[] = {
+        {"first chunk", form("PBM ", {cmap, anno}), 0, 16},
+        {"behind an odd-sized chunk", form("PBM ", {anno, cmap}), 0, 16 + 14},
+        {"behind a zero-sized chunk", form("PBM ", {chunk("ANNO", {}), cmap}), 0, 16 + 8},
+        {"missing", form("PBM ", {anno}), -1, 0},
+        {"starting at the FORM's end is still seen", form_declaring(after_anno, concat({anno, cmap})), 0,
+         16 + 14},
+        {"wholly past FORM size + 12", form_declaring(after_anno - 4, concat({anno, cmap})), -1, 0},
+        {"FORM size beyond the file", form_declaring(0xFFFFFFFF, concat({anno, cmap})), 0, 16 + 14},
+        {"file ends inside a chunk header", concat({form("PBM ", {anno}), text_bytes("CM")}), -1, 0},
+        {"not a FORM", concat({text_bytes("LIST"), be32(20), text_bytes("PBM "), cmap}), -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputStream stream = stream_of(c.file);
+        const int found = find_chunk("CMAP", stream);
+        if (c.found < 0) {
+            EXPECT_LT(found, 0);
+        } else {
+            EXPECT_EQ(found, 0);
+            EXPECT_EQ(stream_position(stream), c.size_field_at);
+        }
+    }
+}
+
+// A 32-bit scan offset wrapped by a huge size would land at or before the
+// chunk it came from and never end. The search runs in a child under an
+// alarm, so a scan that loops fails the test instead of hanging it.
+TEST(FindChunkDeathTest, SizesThatWouldWrapTheOffsetEndTheSearch)
+{
+    for (const std::uint32_t size : {0xFFFFFFF8u, 0xFFFFFFF9u, 0xFFFFFFECu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(size);
+        const Bytes file = form_declaring(0xFFFFFFFF, concat({chunk_declaring("ANNO", size, {}), cmap_chunk(1)}));
+        EXPECT_EXIT(
+            {
+                ::alarm(10);
+                InputStream stream = stream_of(file);
+                const bool found_form = find_chunk("FORM", stream) == 0;
+                const bool found_body = find_chunk("BODY", stream) == 0;
+                std::exit(found_form || found_body ? 3 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST(ReadBmhd, ConvertsEveryFieldFromBigEndian)
+{
+    BitMapHeader want = make_header(0x1234, 0x0201, 1, 2, 8);
+    want.Left = -2;
+    want.Top = 0x0102;
+    want.Pad = 7;
+    want.TransparentColor = 0xABCD;
+    want.XAspect = 10;
+    want.YAspect = 11;
+    want.PageWidth = -640;
+    want.PageHeight = 480;
+    InputStream stream = stream_of(form("PBM ", {chunk("ANNO", {}), bmhd_chunk(want)}));
+    BitMapHeader got{};
+    ASSERT_EQ(read_bmhd(got, stream), 0);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+}
+
+TEST(ReadBmhd, RefusesWhatCannotBeAHeader)
+{
+    const Bytes data = bmhd_data(kHeader);
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"no BMHD", form("PBM ", {cmap_chunk()})},
+        {"size 22", form("PBM ", {chunk("BMHD", concat({data, hex("00 00")}))})},
+        {"size 18", form("PBM ", {chunk("BMHD", Bytes(data.begin(), data.end() - 2))})},
+        {"file ends inside the data", concat({form("PBM ", {}), chunk_declaring("BMHD", 20, Bytes(data.begin(), data.begin() + 10))})},
+        {"width 0", form("PBM ", {bmhd_chunk(make_header(0, 3))})},
+        {"height 0", form("PBM ", {bmhd_chunk(make_header(3, 0))})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputStream stream = stream_of(c.file);
+        BitMapHeader header{};
+        EXPECT_LT(read_bmhd(header, stream), 0);
+    }
+}
+
+TEST(ReadCmap, ReadsWhatTheChunkHoldsUpTo256Entries)
+{
+    const struct {
+        const char* name;
+        Bytes data;
+        std::size_t entries;
+    } cases[] = {
+        {"size 0", {}, 0},
+        {"16 entries", palette_data(16), 16},
+        {"size 50: 16 entries and 2 stray bytes", concat({palette_data(16), hex("EE EE")}), 16},
+        {"256 entries", palette_data(256), 256},
+        {"300 entries", palette_data(300), 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputStream stream = stream_of(form("PBM ", {chunk("CMAP", c.data), bmhd_chunk()}));
+        Bytes palette(PALETTE_SIZE, 0);
+        ASSERT_EQ(read_cmap(stream, palette.data(), PALETTE_ENTRIES), 0);
+        Bytes want(c.data.begin(), c.data.begin() + static_cast<long>(3 * c.entries));
+        want.resize(PALETTE_SIZE, 0);
+        EXPECT_EQ(palette, want);
+    }
+}
+
+TEST(ReadCmap, RefusesAChunkThatPromisesMoreThanTheFileHolds)
+{
+    const Bytes file = concat({form("PBM ", {}), chunk_declaring("CMAP", 768, palette_data(100))});
+    InputStream stream = stream_of(file);
+    Bytes palette(PALETTE_SIZE, 0);
+    EXPECT_LT(read_cmap(stream, palette.data(), PALETTE_ENTRIES), 0);
+}
+
+// --- load_lbm ------------------------------------------------------------------
+
+struct Loaded {
+    ChunkyImage pixels;
+    Palette palette;
+    BitMapHeader header{};
+};
+
+Loaded load(const std::filesystem::path& path)
+{
+    Loaded loaded;
+    EXPECT_EQ(load_lbm(path.c_str(), &loaded.pixels, &loaded.palette, &loaded.header), 0);
+    return loaded;
+}
+
+TEST(LoadLbm, ChunkOrderDoesNotMatter)
+{
+    const Bytes anno = chunk("ANNO", hex("41 42 43"));
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"BMHD CMAP BODY", form("PBM ", {bmhd_chunk(), cmap_chunk(), body_chunk()})},
+        {"odd chunk, BODY CMAP BMHD", form("PBM ", {anno, body_chunk(), cmap_chunk(), bmhd_chunk()})},
+        {"bytes after the FORM", concat({form("PBM ", {bmhd_chunk(), cmap_chunk(), body_chunk()}), hex("00 01 02")})},
+    };
+    Bytes want_palette = palette_data(4);
+    want_palette.resize(PALETTE_SIZE, 0);  // entries the CMAP lacks are 0
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "in.lbm", c.file);
+        const Loaded loaded = load(dir / "in.lbm");
+        EXPECT_EQ(std::memcmp(&loaded.header, &kHeader, sizeof kHeader), 0);
+        EXPECT_EQ(Bytes(loaded.pixels.get(), loaded.pixels.get() + kPixels.size()), kPixels);
+        EXPECT_EQ(Bytes(loaded.palette.get(), loaded.palette.get() + PALETTE_SIZE), want_palette);
+    }
+}
+
+TEST(LoadLbm, ReadsIlbmWithAMaskPlane)
+{
+    const BitMapHeader header = make_header(13, 4, 1, MASKING_HAS_MASK);
+    const Bytes pixels = noise(13 * 4, 13);
+    TempDir dir;
+    write_file(dir / "in.lbm", lbm_file("ILBM", header, pixels, palette_data(256)));
+    const Loaded loaded = load(dir / "in.lbm");
+    EXPECT_EQ(Bytes(loaded.pixels.get(), loaded.pixels.get() + pixels.size()), pixels);
+    EXPECT_EQ(Bytes(loaded.palette.get(), loaded.palette.get() + PALETTE_SIZE), palette_data(256));
+}
+
+using LoadLbmDeathTest = ::testing::Test;
+
+TEST(LoadLbmDeathTest, UnopenableInputIsTheSystemErrorLineWithStatus5)
+{
+    TempDir dir;
+    const std::string missing = (dir / "missing.lbm").string();
+    EXPECT_EXIT(load(missing), ::testing::ExitedWithCode(5),
+                "^" + missing + ": No such file or directory\n$");
+    EXPECT_EXIT(load(""), ::testing::ExitedWithCode(5), "^No such file or directory\n$");
+}
+
+TEST(LoadLbmDeathTest, BadFilesEndWithTheirMessageAndStatus1)
+{
+    const std::string invalid = "^Invalid : Form, Palette, or Body\\.\n$";
+    const std::string undecodable = "^Error decoding LBM\\.\n$";
+    const Bytes data = bmhd_data(kHeader);
+    const struct {
+        const char* name;
+        Bytes file;
+        std::string message;
+    } cases[] = {
+        {"not a FORM", concat({text_bytes("RIFF"), be32(4), text_bytes("PBM ")}), invalid},
+        {"another form type", form("ACBM", {bmhd_chunk(), cmap_chunk(), body_chunk()}), invalid},
+        {"fewer than 4 bytes", text_bytes("FO"), invalid},
+        {"no BMHD", form("PBM ", {cmap_chunk(), body_chunk()}), invalid},
+        {"BMHD cut short", concat({form("PBM ", {}), chunk_declaring("BMHD", 20, Bytes(data.begin(), data.begin() + 6))}), invalid},
+        {"BMHD of 22 bytes", form("PBM ", {chunk("BMHD", concat({data, hex("00 00")})), cmap_chunk(), body_chunk()}), invalid},
+        {"width 0", form("PBM ", {bmhd_chunk(make_header(0, 3)), cmap_chunk(), body_chunk()}), invalid},
+        {"height 0", form("PBM ", {bmhd_chunk(make_header(5, 0)), cmap_chunk(), body_chunk()}), invalid},
+        {"no CMAP", form("PBM ", {bmhd_chunk(), body_chunk()}), invalid},
+        {"CMAP promising more than the file holds",
+         concat({form("PBM ", {bmhd_chunk(), body_chunk()}), chunk_declaring("CMAP", 768, palette_data(100))}), invalid},
+        {"no BODY", form("PBM ", {bmhd_chunk(), cmap_chunk()}), invalid},
+        {"4 planes", form("PBM ", {bmhd_chunk(make_header(5, 3, 1, 0, 4)), cmap_chunk(), body_chunk()}), undecodable},
+        {"ILBM with 24 planes", form("ILBM", {bmhd_chunk(make_header(5, 3, 1, 0, 24)), cmap_chunk(), body_chunk()}), undecodable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "in.lbm", c.file);
+        EXPECT_EXIT(load(dir / "in.lbm"), ::testing::ExitedWithCode(1), c.message);
+    }
+}
+
+}  // namespace
