@@ -1,8 +1,10 @@
 // LBM file module. Sections follow the data: byte order and buffers, failure
-// reports, the ByteRun1 codec, the input stream, body decoding, the reader.
+// reports, the ByteRun1 codec, the input stream, body decoding, the reader,
+// the writer.
 #include "iffsubs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 // ---------------------------------------------------------------------------
 // Byte order and buffers
@@ -75,6 +79,13 @@ void tell_terminal(std::string_view text)
 [[noreturn]] void fail_input(const char* message)
 {
     std::fprintf(stderr, "%s\n", message);
+    std::exit(EXIT_STATUS_FAILED);
+}
+
+// A failed write ends the run; any temporary output is removed on the way out.
+[[noreturn]] void fail_writing()
+{
+    std::printf("error writing : \n");
     std::exit(EXIT_STATUS_FAILED);
 }
 
@@ -402,5 +413,230 @@ int load_lbm(const char* path, ChunkyImage* pixels_out, Palette* palette_out, Bi
 
     if (decode_body(form_type, *header, tmp_p, header->Height, stream) != 0)
         fail_input(MSG_UNDECODABLE);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Writer
+
+namespace {
+
+// Placeholder for the FORM and BODY sizes until the body's length is known.
+constexpr std::string_view SIZE_PLACEHOLDER = "1234";
+constexpr std::uint8_t MASKING_NONE = 0;
+constexpr std::uint32_t ASPECT_ONE_TO_ONE = 0x0101;  // XAspect 1, YAspect 1
+// The byte behind an odd-width row, packed as its pad byte.
+constexpr std::uint8_t ROW_PAD_BYTE = 255;
+
+bool write_bytes(int descriptor, const void* data, std::size_t size)
+{
+    const ssize_t written = ::write(descriptor, data, size);
+    return written >= 0 && static_cast<std::size_t>(written) == size;
+}
+
+bool write_id(int descriptor, std::string_view id) { return write_bytes(descriptor, id.data(), id.size()); }
+
+template <typename Field>
+bool write_fields(int descriptor, std::initializer_list<std::uint32_t> values)
+{
+    for (const std::uint32_t value : values) {
+        auto field = static_cast<Field>(value);
+        big_endian_field(field);
+        if (!write_bytes(descriptor, &field, sizeof field))
+            return true;
+    }
+    return false;
+}
+
+bool seek_to(int descriptor, off_t offset) { return ::lseek(descriptor, offset, SEEK_SET) == offset; }
+
+// "FORM" with a placeholder size, the form type, and the whole BMHD chunk.
+// Every field but the size is fixed by the writer.
+bool write_form_and_bmhd(int descriptor, const BitMapHeader& header)
+{
+    const std::uint32_t w = header.Width;
+    const std::uint32_t h = header.Height;
+    return write_id(descriptor, ID_FORM) && write_id(descriptor, SIZE_PLACEHOLDER) &&
+           write_id(descriptor, ID_PBM) && write_id(descriptor, ID_BMHD) &&
+           !write_be32s(descriptor, {BMHD_SIZE}) && !write_be16s(descriptor, {w, h, 0, 0}) &&
+           !write_u8s(descriptor, {CHUNKY_PLANES, MASKING_NONE, COMPRESSION_BYTERUN1, 0}) &&
+           !write_be16s(descriptor, {0, ASPECT_ONE_TO_ONE, w, h});
+}
+
+bool write_cmap(int descriptor, const std::uint8_t* palette)
+{
+    return write_id(descriptor, ID_CMAP) && !write_be32s(descriptor, {PALETTE_SIZE}) &&
+           write_bytes(descriptor, palette, PALETTE_SIZE);
+}
+
+// Packs and writes every row, one write per row. Memory is one row and one
+// packed row, whatever the height.
+bool write_rows(int descriptor, const std::uint8_t* pixels, const BitMapHeader& header)
+{
+    const std::size_t width = header.Width;
+    const std::size_t row_bytes = pbm_row_bytes(width);
+    const std::size_t comp_size = byterun1_worst_case(row_bytes);
+    const Buffer scan_buf = allocate_zeroed(row_bytes + 1);
+    const Buffer comp_buf = allocate_zeroed(comp_size);
+    LBM_ASSERT(scan_buf != NULL && comp_buf != NULL);
+    for (std::size_t row = 0; row < header.Height; ++row) {
+        std::memcpy(scan_buf.get(), pixels + row * width, width);
+        scan_buf[width] = ROW_PAD_BYTE;
+        const std::size_t n = pack_byterun1(comp_buf.get(), scan_buf.get(), row_bytes);
+        LBM_ASSERT(n <= comp_size);
+        if (!write_bytes(descriptor, comp_buf.get(), n))
+            return false;
+    }
+    return true;
+}
+
+// Fills in the FORM size (counting the pad byte) and the BODY size (not
+// counting it), once the body's end is known.
+bool patch_sizes(int descriptor, off_t body_start, off_t end)
+{
+    const auto padded_end = static_cast<std::uint64_t>(end) + (static_cast<std::uint64_t>(end) & 1u);
+    if (padded_end - CHUNK_HEADER_SIZE > UINT32_MAX)
+        return false;  // larger than a FORM can say
+    const auto form_size = static_cast<std::uint32_t>(padded_end - CHUNK_HEADER_SIZE);
+    const auto body_size = static_cast<std::uint32_t>(end - body_start);
+    return ((end & 1) == 0 || !write_u8s(descriptor, {0})) && seek_to(descriptor, FORM_SIZE_OFFSET) &&
+           !write_be32s(descriptor, {form_size}) &&
+           seek_to(descriptor, body_start - static_cast<off_t>(CHUNK_SIZE_FIELD)) &&
+           !write_be32s(descriptor, {body_size});
+}
+
+}  // namespace
+
+bool write_be32s(int descriptor, std::initializer_list<std::uint32_t> values)
+{
+    return write_fields<std::uint32_t>(descriptor, values);
+}
+
+bool write_be16s(int descriptor, std::initializer_list<std::uint32_t> values)
+{
+    return write_fields<std::uint16_t>(descriptor, values);
+}
+
+bool write_u8s(int descriptor, std::initializer_list<std::uint32_t> values)
+{
+    return write_fields<std::uint8_t>(descriptor, values);
+}
+
+int write_pbm(const std::uint8_t* pixels, const std::uint8_t* palette, const BitMapHeader& header,
+              int descriptor)
+{
+    if (!write_form_and_bmhd(descriptor, header) || (palette != nullptr && !write_cmap(descriptor, palette)) ||
+        !write_id(descriptor, ID_BODY) || !write_id(descriptor, SIZE_PLACEHOLDER))
+        return -1;
+    const off_t body_start = ::lseek(descriptor, 0, SEEK_CUR);
+    if (body_start < 0 || !write_rows(descriptor, pixels, header))
+        return -1;
+    const off_t end = ::lseek(descriptor, 0, SEEK_CUR);
+    return end >= 0 && patch_sizes(descriptor, body_start, end) ? 0 : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Replacing the output
+//
+// A run that fails half way must not leave a truncated image behind, least
+// of all when the output is also the input. So a regular (or missing) output
+// is written to a new, exclusively created file beside it and renamed over it
+// only when every write, the flush to disk and the close have succeeded.
+
+namespace {
+
+// The temporary file while it is being written; removed at exit, whatever
+// ends the process, unless it has been renamed into place.
+std::string pending_temporary;
+
+void remove_pending_temporary()
+{
+    if (!pending_temporary.empty())
+        ::unlink(pending_temporary.c_str());
+}
+
+mode_t ordinary_new_file_mode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Where a replacement goes and which permission bits it gets: an existing
+// file keeps its own, with a symbolic link followed to the file it names.
+struct Replacement {
+    std::string target;
+    mode_t mode;
+};
+
+Replacement plan_replacement(const char* path, const struct stat& existing, bool exists)
+{
+    if (!exists)
+        return {path, ordinary_new_file_mode()};
+    const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path, nullptr));
+    return {resolved ? resolved.get() : path, existing.st_mode & 0777};
+}
+
+// A replacement may not overwrite what an ordinary open for writing would
+// refuse, such as a read-only file.
+void check_writable(const char* path)
+{
+    const int descriptor = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        fail_cannot_open(path);
+    ::close(descriptor);
+}
+
+int create_temporary_beside(const std::string& target)
+{
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    std::string name = (folder.empty() ? std::string(".") : folder.string()) + "/.lbm640-XXXXXX";
+    const int descriptor = ::mkstemp(name.data());  // exclusive, unpredictable name
+    if (descriptor >= 0) {
+        static const bool registered = std::atexit(remove_pending_temporary) == 0;
+        (void)registered;
+        pending_temporary = name;
+    }
+    return descriptor;
+}
+
+void replace_output(const char* path, const std::uint8_t* pixels, const std::uint8_t* palette,
+                    const BitMapHeader& header, const Replacement& plan)
+{
+    const int descriptor = create_temporary_beside(plan.target);
+    if (descriptor < 0)
+        fail_cannot_open(path);
+    if (::fchmod(descriptor, plan.mode) != 0 || write_pbm(pixels, palette, header, descriptor) != 0 ||
+        ::fsync(descriptor) != 0 || ::close(descriptor) != 0 ||
+        std::rename(pending_temporary.c_str(), plan.target.c_str()) != 0)
+        fail_writing();
+    pending_temporary.clear();
+}
+
+// Devices and pipes cannot be replaced; they are written as they are.
+void write_directly(const char* path, const std::uint8_t* pixels, const std::uint8_t* palette,
+                    const BitMapHeader& header)
+{
+    const int descriptor = ::open(path, O_RDWR | O_TRUNC | O_CLOEXEC);
+    if (descriptor < 0)
+        fail_cannot_open(path);
+    if (write_pbm(pixels, palette, header, descriptor) != 0 || ::close(descriptor) != 0)
+        fail_writing();
+}
+
+}  // namespace
+
+int save_lbm(const char* path, const std::uint8_t* pixels, const std::uint8_t* palette,
+             BitMapHeader header)
+{
+    struct stat existing {};
+    const bool exists = ::stat(path, &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        write_directly(path, pixels, palette, header);
+        return 0;
+    }
+    if (exists)
+        check_writable(path);
+    replace_output(path, pixels, palette, header, plan_replacement(path, existing, exists));
     return 0;
 }

@@ -206,3 +206,28 @@ int find_body(InputStream& stream);
 // Loads the whole file and closes it. Returns 0; every failure is reported
 // on standard error and ends the process.
 int load_lbm(const char* path, ChunkyImage* pixels_out, Palette* palette_out, BitMapHeader* header);
+
+// ---------------------------------------------------------------------------
+// Writer: a PBM FORM with BMHD, CMAP and BODY, rows packed with ByteRun1.
+
+// Write `values` to `descriptor`, each as 4 bytes big-endian, as 2 bytes
+// big-endian (its low 16 bits) or as 1 byte (its low 8 bits), one write per
+// value. Return true when a write fell short; the values after it are not
+// written.
+bool write_be32s(int descriptor, std::initializer_list<std::uint32_t> values);
+bool write_be16s(int descriptor, std::initializer_list<std::uint32_t> values);
+bool write_u8s(int descriptor, std::initializer_list<std::uint32_t> values);
+
+// Writes the whole FORM to an open, seekable descriptor. Only Width and
+// Height are taken from `header`; `palette` may be null (no CMAP). Returns 0,
+// or -1 when any write or seek failed.
+int write_pbm(const std::uint8_t* pixels, const std::uint8_t* palette, const BitMapHeader& header,
+              int descriptor);
+
+// Writes the image to `path`. An existing regular file (or one reached
+// through symbolic links) is replaced only once the new one is written whole;
+// other existing files (devices, pipes) are written directly. Returns 0; a
+// file that cannot be opened ends the process with status 5, a failed write
+// with "error writing : " and status 1.
+int save_lbm(const char* path, const std::uint8_t* pixels, const std::uint8_t* palette,
+             BitMapHeader header);

@@ -27,9 +27,26 @@ void center_rows(const std::uint8_t* source, std::size_t width, std::size_t heig
     }
 }
 
-int center_file(const char*, const char*)
+// The input is read whole and closed before the output is touched, which is
+// what lets both names be the same file.
+int center_file(const char* input_name, const char* output_name)
 {
-    return EXIT_STATUS_FAILED;
+    ChunkyImage image;
+    Palette palette;
+    BitMapHeader header{};
+    load_lbm(input_name, &image, &palette, &header);
+
+    if (header.Width > OUTPUT_WIDTH) {
+        std::printf("%s : Too wide to center, max = %d\n", input_name, OUTPUT_WIDTH);
+        return EXIT_STATUS_FAILED;
+    }
+
+    const ChunkyImage dst_image = allocate_zeroed(std::size_t{OUTPUT_WIDTH} * header.Height);
+    LBM_ASSERT(dst_image != 0);
+    center_rows(image.get(), header.Width, header.Height, dst_image.get());
+    header.Width = OUTPUT_WIDTH;
+    save_lbm(output_name, dst_image.get(), palette.get(), header);
+    return EXIT_STATUS_OK;
 }
 
 #ifndef LBM640_NO_MAIN

@@ -108,7 +108,12 @@ std::string slurp(const fs::path& path)
 [[noreturn]] void exec_child(const std::vector<std::string>& args, const RunOptions& options,
                              const fs::path& out, const fs::path& err)
 {
-    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0)
+    // Streams first, while the capture folder can still be opened.
+    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int null_fd = ::open("/dev/null", O_RDONLY);
+    if (out_fd < 0 || err_fd < 0 || null_fd < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0 ||
+        ::dup2(null_fd, 0) < 0)
         ::_exit(126);
     if (options.file_size_limit >= 0) {
         ::signal(SIGXFSZ, SIG_IGN);
@@ -117,20 +122,22 @@ std::string slurp(const fs::path& path)
         if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
             ::_exit(126);
     }
-    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int null_fd = ::open("/dev/null", O_RDONLY);
-    if (out_fd < 0 || err_fd < 0 || null_fd < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0 ||
-        ::dup2(null_fd, 0) < 0)
+    if (options.user >= 0) {
+        const auto id = static_cast<uid_t>(options.user);
+        if (::setgid(id) != 0 || ::setuid(id) != 0)
+            ::_exit(126);
+    }
+    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0)
         ::_exit(126);
+    ::alarm(options.alarm_seconds);
     std::vector<char*> argv;
-    std::string argv0 = options.argv0.empty() ? std::string(LBM640_PROGRAM) : options.argv0;
+    std::string argv0 = options.argv0.empty() ? options.program : options.argv0;
     argv.push_back(argv0.data());
     std::vector<std::string> copies = args;
     for (std::string& arg : copies)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    ::execv(LBM640_PROGRAM, argv.data());
+    ::execv(options.program.c_str(), argv.data());
     ::_exit(127);
 }
 

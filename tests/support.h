@@ -45,12 +45,15 @@ struct RunResult {
 };
 
 struct RunOptions {
+    std::string program = LBM640_PROGRAM;
     std::filesystem::path cwd;         // empty: the test's own
     std::string argv0;                 // empty: the program's path
     long long file_size_limit = -1;    // RLIMIT_FSIZE for the child, SIGXFSZ ignored
+    int user = -1;                     // run as this user and group id (needs root)
+    unsigned alarm_seconds = 60;       // a run that hangs is killed and fails
 };
 
-// Runs the built lbm640 with `args` and captures both streams.
+// Runs the built lbm640 (or options.program) with `args` and captures both streams.
 RunResult run_program(const std::vector<std::string>& args, const RunOptions& options = {});
 
 // Seeded pseudo-random bytes below `limit` (limit 0 means 256).
