@@ -12,14 +12,6 @@
 
 namespace {
 
-std::uint32_t be32_at(const Bytes& bytes, std::size_t offset)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value = value << 8 | bytes[offset + i];
-    return value;
-}
-
 // The output is a PBM 640 pixels wide whose packed rows fill its BODY exactly
 // and whose FORM size matches the file.
 void expect_sound_output(const Bytes& file)

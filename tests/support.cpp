@@ -181,6 +181,14 @@ Bytes be16(std::uint32_t value)
     return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
 }
 
+std::uint32_t be32_at(const Bytes& bytes, std::size_t offset)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | bytes[offset + i];
+    return value;
+}
+
 Bytes be32(std::uint32_t value) { return concat({be16(value >> 16), be16(value & 0xFFFF)}); }
 
 Bytes chunk_declaring(std::string_view id, std::uint32_t declared_size, const Bytes& data)

@@ -62,6 +62,8 @@ Bytes noise(std::size_t count, std::uint32_t seed, unsigned limit = 0);
 // --- Building LBM files chunk by chunk --------------------------------------
 
 Bytes be16(std::uint32_t value);
+// The big-endian 32-bit number at `offset`.
+std::uint32_t be32_at(const Bytes& bytes, std::size_t offset);
 Bytes be32(std::uint32_t value);
 // A chunk with its header, and the pad byte when the data length is odd.
 Bytes chunk(std::string_view id, const Bytes& data);

@@ -27,14 +27,6 @@ Bytes slice(const Bytes& bytes, std::size_t offset, std::size_t length)
     return Bytes(bytes.begin() + static_cast<long>(offset), bytes.begin() + static_cast<long>(offset + length));
 }
 
-std::uint32_t be32_at(const Bytes& bytes, std::size_t offset)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value = value << 8 | bytes[offset + i];
-    return value;
-}
-
 // Byte 824 is where the packed rows start when a CMAP is written.
 constexpr std::size_t kBodyData = 824;
 
