@@ -248,6 +248,7 @@ TEST(LoadLbmDeathTest, BadFilesEndWithTheirMessageAndStatus1)
         {"not a FORM", concat({text_bytes("RIFF"), be32(4), text_bytes("PBM ")}), invalid},
         {"another form type", form("ACBM", {bmhd_chunk(), cmap_chunk(), body_chunk()}), invalid},
         {"fewer than 4 bytes", text_bytes("FO"), invalid},
+        {"form type cut short", concat({text_bytes("FORM"), be32(4), text_bytes("PB")}), invalid},
         {"no BMHD", form("PBM ", {cmap_chunk(), body_chunk()}), invalid},
         {"BMHD cut short", concat({form("PBM ", {}), chunk_declaring("BMHD", 20, Bytes(data.begin(), data.begin() + 6))}), invalid},
         {"BMHD of 22 bytes", form("PBM ", {chunk("BMHD", concat({data, hex("00 00")})), cmap_chunk(), body_chunk()}), invalid},
