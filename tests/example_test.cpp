@@ -23,18 +23,13 @@ TEST(Example, CentersTo640)
     TempDir dir;
     const RunResult result = run_program({BUNDLED_EXAMPLE, (dir / "sunset-640.lbm").string()});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
-    ChunkyImage in_pixels, out_pixels;
-    Palette in_palette, out_palette;
-    BitMapHeader in{}, out{};
-    load_lbm(BUNDLED_EXAMPLE, &in_pixels, &in_palette, &in);
-    load_lbm((dir / "sunset-640.lbm").c_str(), &out_pixels, &out_palette, &out);
-    ASSERT_EQ(in.Width, 320);
-    EXPECT_EQ(out.Width, OUTPUT_WIDTH);
-    EXPECT_EQ(out.Height, in.Height);
-    Bytes want(std::size_t{OUTPUT_WIDTH} * in.Height);
-    center_rows(in_pixels.get(), in.Width, in.Height, want.data());
-    EXPECT_EQ(Bytes(out_pixels.get(), out_pixels.get() + want.size()), want);
-    EXPECT_EQ(std::memcmp(in_palette.get(), out_palette.get(), PALETTE_SIZE), 0);
+    const Image in = load_back(BUNDLED_EXAMPLE);
+    const Image out = load_back(dir / "sunset-640.lbm");
+    ASSERT_EQ(in.header.Width, 320);
+    EXPECT_EQ(out.header.Width, OUTPUT_WIDTH);
+    EXPECT_EQ(out.header.Height, in.header.Height);
+    EXPECT_EQ(out.pixels, centered(in.pixels, in.header.Width, in.header.Height));
+    EXPECT_EQ(out.palette, in.palette);
 }
 
 }  // namespace

@@ -40,30 +40,6 @@ namespace {
 
 const Bytes kPalette = palette_data(256);
 
-struct Image {
-    BitMapHeader header{};
-    Bytes pixels;
-    Bytes palette;
-};
-
-Image load_back(const fs::path& path)
-{
-    ChunkyImage pixels;
-    Palette palette;
-    Image image;
-    EXPECT_EQ(load_lbm(path.c_str(), &pixels, &palette, &image.header), 0);
-    image.pixels.assign(pixels.get(), pixels.get() + std::size_t{image.header.Width} * image.header.Height);
-    image.palette.assign(palette.get(), palette.get() + PALETTE_SIZE);
-    return image;
-}
-
-Bytes centered(const Bytes& pixels, std::size_t width, std::size_t height)
-{
-    Bytes out(OUTPUT_WIDTH * height);
-    center_rows(pixels.data(), width, height, out.data());
-    return out;
-}
-
 // Rows with their own edge colours and runs, so margins and packing both show.
 Bytes picture(std::size_t width, std::size_t height, std::uint32_t seed)
 {

@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "driver.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -299,6 +301,25 @@ Bytes lbm_file(std::string_view type, const BitMapHeader& header, const Bytes& p
 {
     const Bytes body = type == "ILBM" ? ilbm_body(header, pixels) : pbm_body(header, pixels);
     return form(type, {chunk("BMHD", bmhd_data(header)), chunk("CMAP", palette), chunk("BODY", body)});
+}
+
+Image load_back(const fs::path& path)
+{
+    ChunkyImage pixels;
+    Palette palette;
+    Image image;
+    if (load_lbm(path.c_str(), &pixels, &palette, &image.header) != 0)
+        throw std::runtime_error("cannot load " + path.string());
+    image.pixels.assign(pixels.get(), pixels.get() + std::size_t{image.header.Width} * image.header.Height);
+    image.palette.assign(palette.get(), palette.get() + PALETTE_SIZE);
+    return image;
+}
+
+Bytes centered(const Bytes& pixels, std::size_t width, std::size_t height)
+{
+    Bytes out(OUTPUT_WIDTH * height);
+    center_rows(pixels.data(), width, height, out.data());
+    return out;
 }
 
 InputStream stream_of(const Bytes& bytes)

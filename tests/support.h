@@ -89,6 +89,17 @@ Bytes ilbm_body(const BitMapHeader& header, const Bytes& pixels, std::uint8_t ma
 Bytes lbm_file(std::string_view type, const BitMapHeader& header, const Bytes& pixels,
                const Bytes& palette);
 
+// A file read back with the project's reader (a bad file ends the test run).
+struct Image {
+    BitMapHeader header{};
+    Bytes pixels;
+    Bytes palette;
+};
+Image load_back(const std::filesystem::path& path);
+
+// `pixels` (width x height) widened to 640 by center_rows.
+Bytes centered(const Bytes& pixels, std::size_t width, std::size_t height);
+
 // An input stream reading `bytes` from an anonymous temporary file.
 InputStream stream_of(const Bytes& bytes);
 long stream_position(const InputStream& stream);
