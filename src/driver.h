@@ -1,5 +1,5 @@
-// The driver's parts that the tests call directly; the program's entry point
-// is in main.cpp.
+// The driver: centering and the run sequence. The program's entry point is
+// in main.cpp.
 #pragma once
 
 #include <cstddef>

@@ -13,15 +13,22 @@
 // palette index) first; a plane row is the width rounded up to 16 bits. With
 // Compression 1 every row, or every plane row, is packed on its own with
 // ByteRun1.
+//
+// The module reads a whole file into memory and decodes it from there, and
+// builds a whole output file in memory before writing it. Its code is split
+// by concern: format.cpp (records, byte order, buffers), byterun1.cpp,
+// planes.cpp, decode.cpp, reader.cpp, writer.cpp, failures.cpp; the system
+// calls live in platform_posix.cpp behind platform.h. Only load_lbm,
+// save_lbm and a failed assertion end the process.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 
 // ---------------------------------------------------------------------------
@@ -82,6 +89,14 @@ constexpr std::size_t ilbm_plane_row_bytes(std::size_t width) { return (width + 
 // and host order on a little-endian host.
 void swap_bytes(void* buffer, std::size_t count);
 
+// Big-endian numbers in a byte buffer.
+constexpr std::uint32_t load_be32(const std::uint8_t* bytes)
+{
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+void store_be32(std::uint8_t* bytes, std::uint32_t value);
+void store_be16(std::uint8_t* bytes, std::uint32_t value);  // the low 16 bits
+
 // Heap buffers. ChunkyImage: Width x Height palette indices, rows top to
 // bottom. Palette: PALETTE_SIZE bytes. Allocation returns null on failure so
 // the caller's assertion reports it.
@@ -92,9 +107,20 @@ using Buffer = std::unique_ptr<std::uint8_t[], FreeDeleter>;
 using ChunkyImage = Buffer;
 using Palette = Buffer;
 Buffer allocate_zeroed(std::size_t size);
+// For buffers written front to back: pages never written are never touched.
+Buffer allocate_uninitialized(std::size_t size);
 
 // ---------------------------------------------------------------------------
-// Failure reports and process exit
+// Failures: what went wrong, as a value, until an entry point reports it.
+
+enum Failure : int {
+    FAILURE_NONE = 0,
+    FAILURE_CANNOT_OPEN,  // the input or output cannot be opened or created
+    FAILURE_INVALID,      // not a PBM or ILBM FORM with BMHD, CMAP and BODY
+    FAILURE_UNDECODABLE,  // not 8 planes, or a read error in the body
+    FAILURE_TOO_WIDE,     // wider than the caller can take
+    FAILURE_WRITING,      // the output was not written whole
+};
 
 // Exit statuses shared by the whole program.
 inline constexpr int EXIT_STATUS_OK = 0;
@@ -102,12 +128,72 @@ inline constexpr int EXIT_STATUS_FAILED = 1;
 inline constexpr int EXIT_STATUS_CANNOT_OPEN = 5;
 inline constexpr int EXIT_STATUS_ASSERTION = 255;
 
+enum class ReportStream { OUT, ERR };
+
+// What a failure prints and where, and its exit status. `path` is the file
+// concerned, `error_number` the system's error for FAILURE_CANNOT_OPEN, and
+// `max_width` the limit for FAILURE_TOO_WIDE.
+struct FailureContext {
+    const char* path = "";
+    int error_number = 0;
+    std::size_t max_width = 0;
+};
+std::string failure_text(Failure failure, const FailureContext& context);  // without the line end
+ReportStream failure_stream(Failure failure);
+int failure_status(Failure failure);
+
+// Prints the failure's line and ends the process with its status. Only the
+// entry points call this.
+[[noreturn]] void end_with_failure(Failure failure, const FailureContext& context);
+
 // Prints the assertion line on standard error and "ABNORMAL TERMINATION" on
 // the terminal, then ends the process with EXIT_STATUS_ASSERTION.
 [[noreturn]] void assertion_failed(const char* condition, const char* file, int line);
 
 #define LBM_ASSERT(condition) \
     ((condition) ? static_cast<void>(0) : assertion_failed(#condition, __FILE__, __LINE__))
+
+// ---------------------------------------------------------------------------
+// Input stream: a view over a file's bytes, read whole beforehand, with an
+// absolute seek, a block read that counts complete items, a single-byte read
+// giving -1 at the end, and an error indicator. The indicator is set only
+// when a read reaches past the bytes of a file whose reading ended in an
+// error, which is where reading the file itself would have failed.
+
+struct InputStream {
+    std::span<const std::uint8_t> bytes;
+    bool read_failed = false;    // the file's bytes end where its read failed
+    std::uint64_t position = 0;  // may stand past the end, as after any seek
+    bool error = false;
+};
+
+InputStream stream_over(std::span<const std::uint8_t> bytes, bool read_failed = false);
+bool stream_seek(InputStream& stream, std::uint64_t offset);
+std::size_t stream_read(InputStream& stream, void* buffer, std::size_t item_size, std::size_t count);
+bool stream_error(const InputStream& stream);
+
+// The next `count` bytes or as many as there are; the stream moves past them.
+// Inline: the decoders take every packet's bytes through it.
+inline std::span<const std::uint8_t> stream_take(InputStream& stream, std::size_t count)
+{
+    const std::uint64_t size = stream.bytes.size();
+    const std::uint64_t left = stream.position < size ? size - stream.position : 0;
+    if (left < count) {
+        stream.error = stream.error || stream.read_failed;
+        if (left == 0)
+            return {};
+        count = static_cast<std::size_t>(left);
+    }
+    const auto start = static_cast<std::size_t>(stream.position);
+    stream.position += count;
+    return stream.bytes.subspan(start, count);
+}
+
+inline int stream_getc(InputStream& stream)
+{
+    const std::span<const std::uint8_t> byte = stream_take(stream, 1);
+    return byte.empty() ? -1 : byte[0];
+}
 
 // ---------------------------------------------------------------------------
 // ByteRun1 row codec
@@ -126,53 +212,19 @@ constexpr std::size_t byterun1_worst_case(std::size_t count) { return 2 * count;
 // byterun1_worst_case(count) bytes. Returns the packed length.
 std::size_t pack_byterun1(std::uint8_t* destination, const std::uint8_t* source, std::size_t count);
 
-// Unpacks exactly `count` bytes into `destination`, reading the packed bytes
-// one at a time with next_byte(source), which returns 0..255 or -1 at the end
-// of input; -1 counts as the byte 255. A packet that runs past `count` is
-// still consumed whole (the next row starts after it) but its surplus bytes
-// are dropped.
-template <typename NextByte, typename Source>
-inline void unpack_byterun1(NextByte next_byte, Source& source, std::uint8_t* destination,
-                            std::size_t count)
-{
-    std::size_t done = 0;
-    while (done < count) {
-        const auto control = static_cast<std::int8_t>(static_cast<std::uint8_t>(next_byte(source)));
-        if (control >= 0) {
-            const auto length = static_cast<std::size_t>(control) + 1;
-            for (std::size_t i = 0; i < length; ++i) {
-                const auto byte = static_cast<std::uint8_t>(next_byte(source));
-                if (done < count)
-                    destination[done++] = byte;
-            }
-        } else if (control != -128) {
-            const auto length = static_cast<std::size_t>(1 - control);
-            const auto byte = static_cast<std::uint8_t>(next_byte(source));
-            const std::size_t kept = length < count - done ? length : count - done;
-            std::memset(destination + done, byte, kept);
-            done += kept;
-        }
-    }
-}
+// Unpacks exactly `count` bytes from the stream into `destination`. Past the
+// end of the stream every byte reads as 255 (so a missing control byte is a
+// replicate packet of 255). A packet that runs past `count` is still consumed
+// whole (the next row starts after it) but its surplus bytes are dropped.
+void unpack_byterun1(InputStream& source, std::uint8_t* destination, std::size_t count);
 
 // ---------------------------------------------------------------------------
-// Input stream: a buffered binary file with absolute seek, a block read that
-// counts complete items, a single-byte read giving -1 at end of file or on a
-// read error, and an error indicator that only a read error sets.
+// Plane conversion: one row of eight plane rows, each `plane_row` bytes apart
+// in `planes`, into `width` palette indices. Plane k gives bit k of a pixel;
+// the leftmost pixel is the most significant bit of a plane row's first byte.
 
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-struct InputStream {
-    std::unique_ptr<std::FILE, FileCloser> file;
-};
-
-bool open_input(InputStream& stream, const char* path);
-bool stream_seek(InputStream& stream, std::uint64_t offset);
-std::size_t stream_read(InputStream& stream, void* buffer, std::size_t item_size, std::size_t count);
-// Unpacking calls this once per byte; the unlocked read keeps it cheap.
-inline int stream_getc(InputStream& stream) { return getc_unlocked(stream.file.get()); }
-bool stream_error(const InputStream& stream);
+void planar_to_chunky(const std::uint8_t* planes, std::size_t plane_row, std::size_t width,
+                      std::uint8_t* chunky);
 
 // ---------------------------------------------------------------------------
 // Body decoding: BODY data, read straight through from the stream's
@@ -203,31 +255,51 @@ int read_cmap(InputStream& stream, std::uint8_t* palette, std::size_t max_entrie
 // On success the stream stands at the first byte of the BODY data.
 int find_body(InputStream& stream);
 
-// Loads the whole file and closes it. Returns 0; every failure is reported
-// on standard error and ends the process.
-int load_lbm(const char* path, ChunkyImage* pixels_out, Palette* palette_out, BitMapHeader* header);
+// No limit on the width for load_lbm and read_lbm.
+inline constexpr std::size_t ANY_WIDTH = SIZE_MAX;
+
+struct LbmImage {
+    ChunkyImage pixels;  // Width x Height
+    Palette palette;     // PALETTE_SIZE bytes; entries the CMAP lacks are 0
+    BitMapHeader header{};
+};
+
+// Reads an LBM file from its bytes (`read_failed`: reading the file stopped
+// on an error after them). Returns FAILURE_NONE with `image` filled in, or
+// FAILURE_INVALID, FAILURE_UNDECODABLE or FAILURE_TOO_WIDE (Width over
+// `max_width`, found before the body is decoded). Prints nothing.
+Failure read_lbm(std::span<const std::uint8_t> bytes, bool read_failed, std::size_t max_width,
+                 LbmImage& image);
+
+// Loads the whole file. Returns 0; every failure, including a width over
+// `max_width`, is reported and ends the process.
+int load_lbm(const char* path, ChunkyImage* pixels_out, Palette* palette_out, BitMapHeader* header,
+             std::size_t max_width = ANY_WIDTH);
 
 // ---------------------------------------------------------------------------
 // Writer: a PBM FORM with BMHD, CMAP and BODY, rows packed with ByteRun1.
 
-// Write `values` to `descriptor`, each as 4 bytes big-endian, as 2 bytes
-// big-endian (its low 16 bits) or as 1 byte (its low 8 bits), one write per
-// value. Return true when a write fell short; the values after it are not
-// written.
-bool write_be32s(int descriptor, std::initializer_list<std::uint32_t> values);
-bool write_be16s(int descriptor, std::initializer_list<std::uint32_t> values);
-bool write_u8s(int descriptor, std::initializer_list<std::uint32_t> values);
+// Offsets of the file the writer makes when it writes a CMAP.
+inline constexpr std::size_t PBM_BMHD_END = FORM_HEADER_SIZE + CHUNK_HEADER_SIZE + BMHD_SIZE;
+inline constexpr std::size_t PBM_BODY_DATA =
+    PBM_BMHD_END + CHUNK_HEADER_SIZE + PALETTE_SIZE + CHUNK_HEADER_SIZE;
 
-// Writes the whole FORM to an open, seekable descriptor. Only Width and
-// Height are taken from `header`; `palette` may be null (no CMAP). Returns 0,
-// or -1 when any write or seek failed.
-int write_pbm(const std::uint8_t* pixels, const std::uint8_t* palette, const BitMapHeader& header,
-              int descriptor);
+struct PbmFile {
+    Buffer bytes;
+    std::size_t size = 0;
+    std::span<const std::uint8_t> view() const { return {bytes.get(), size}; }
+};
+
+// Builds the whole FORM in memory, its sizes filled in. Only Width and
+// Height are taken from `header`; `palette` may be null (no CMAP). Returns
+// FAILURE_NONE, or FAILURE_WRITING for a file larger than a FORM can say.
+Failure build_pbm(const std::uint8_t* pixels, const std::uint8_t* palette, const BitMapHeader& header,
+                  PbmFile& file);
 
 // Writes the image to `path`. An existing regular file (or one reached
-// through symbolic links) is replaced only once the new one is written whole;
-// other existing files (devices, pipes) are written directly. Returns 0; a
-// file that cannot be opened ends the process with status 5, a failed write
-// with "error writing : " and status 1.
+// through symbolic links) is replaced only once the new one is written whole
+// and flushed to disk; other existing files (devices, pipes) are written
+// directly. Returns 0; a file that cannot be opened ends the process with
+// status 5, a failed write with "error writing : " and status 1.
 int save_lbm(const char* path, const std::uint8_t* pixels, const std::uint8_t* palette,
              BitMapHeader header);

@@ -5,20 +5,10 @@
 #include <random>
 
 #include "iffsubs.h"
+#include "reference_packer.h"
 #include "support.h"
 
 namespace {
-
-// A packed row read from memory; -1 once it is used up, like a stream at end of file.
-struct MemorySource {
-    const Bytes& bytes;
-    std::size_t position = 0;
-};
-
-int next_memory_byte(MemorySource& source)
-{
-    return source.position < source.bytes.size() ? source.bytes[source.position++] : -1;
-}
 
 Bytes pack(const Bytes& row)
 {
@@ -102,12 +92,40 @@ TEST(UnpackByteRun1, DecodesPacketsAndEndOfInput)
     };
     for (const UnpackCase& c : cases) {
         SCOPED_TRACE(c.name);
-        MemorySource source{c.packed};
+        InputStream source = stream_over(c.packed);
         Bytes out(c.count + 4, 0xAA);  // sentinel bytes behind the row must survive
-        unpack_byterun1(next_memory_byte, source, out.data(), c.count);
+        unpack_byterun1(source, out.data(), c.count);
         EXPECT_EQ(to_hex(Bytes(out.begin(), out.begin() + static_cast<long>(c.count))), to_hex(c.row));
         EXPECT_EQ(to_hex(Bytes(out.begin() + static_cast<long>(c.count), out.end())), "AA AA AA AA");
         EXPECT_EQ(source.position, c.consumed);
+        EXPECT_FALSE(stream_error(source));
+    }
+}
+
+// Past the bytes of a file whose reading failed, the unpacker still gives
+// 255 and the stream's error indicator is set; bytes that were read are
+// unaffected.
+TEST(UnpackByteRun1, ReadingPastAFailedReadSetsTheErrorIndicator)
+{
+    const Bytes packed = hex("FE 07 00 01");
+    const struct {
+        const char* name;
+        std::size_t count;
+        bool error;
+    } cases[] = {{"within the bytes", 3, false}, {"exactly to their end", 4, false}, {"past their end", 9, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputStream source = stream_over(packed, true);
+        Bytes out(c.count);
+        unpack_byterun1(source, out.data(), c.count);
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + 3), hex("07 07 07"));
+        if (c.count > 3) {
+            EXPECT_EQ(out[3], 0x01);
+        }
+        EXPECT_EQ(stream_error(source), c.error);
+        if (c.count > 4) {
+            EXPECT_EQ(out[4], 0xFF);
+        }
     }
 }
 
@@ -134,12 +152,59 @@ TEST(ByteRun1RoundTrip, UnpackingAPackedRowGivesItBack)
         for (int shape = 0; shape < 4; ++shape) {
             const Bytes row = sample_row(rng, length, shape);
             const Bytes packed = pack(row);
-            MemorySource source{packed};
+            InputStream source = stream_over(packed);
             Bytes back(length);
-            unpack_byterun1(next_memory_byte, source, back.data(), length);
+            unpack_byterun1(source, back.data(), length);
             ASSERT_EQ(back, row) << "length " << length << " shape " << shape;
             ASSERT_EQ(source.position, packed.size()) << "length " << length << " shape " << shape;
         }
+    }
+}
+
+// The fast packer must give exactly the bytes of the reference recipe on
+// every row: all widths a 640-wide image can have (padded to even, as the
+// writer packs them), and shapes that hit each of its scans' edges.
+Bytes shaped_row(std::mt19937& rng, std::size_t length, int shape)
+{
+    Bytes row(length);
+    const std::size_t phase = rng() % 130;
+    for (std::size_t i = 0; i < length; ++i) {
+        switch (shape) {
+        case 0: row[i] = static_cast<std::uint8_t>(rng()); break;                       // noise
+        case 1: row[i] = static_cast<std::uint8_t>(i / (1 + rng() % 300)); break;       // long runs
+        case 2: row[i] = static_cast<std::uint8_t>(rng() % 3); break;                    // short runs
+        case 3: row[i] = (i + phase) % 128 >= 126 ? 0 : static_cast<std::uint8_t>(rng() % 7);  // zeros closing windows
+                break;
+        case 4: row[i] = (i + phase) / 125 % 2 == 0 ? 0x44 : static_cast<std::uint8_t>(i);  // runs across 128
+                break;
+        case 5: row[i] = rng() % 5 == 0 ? 0 : static_cast<std::uint8_t>(rng() % 2 + 1); break;  // zero pairs
+        default: row[i] = static_cast<std::uint8_t>(i % 3 == 0 ? rng() : row[i - (i > 0)]); break;  // pairs, triples
+        }
+    }
+    return row;
+}
+
+TEST(PackByteRun1, MatchesTheReferencePackerOnEveryWidth)
+{
+    std::mt19937 rng(2024);
+    for (std::size_t width = 1; width <= 640; ++width) {
+        for (int shape = 0; shape < 7; ++shape) {
+            const Bytes row = shaped_row(rng, pbm_row_bytes(width), shape);
+            Bytes want(2 * row.size() + 1);
+            want.resize(reference_pack_byterun1(want.data(), row.data(), row.size()));
+            ASSERT_EQ(to_hex(pack(row)), to_hex(want)) << "width " << width << " shape " << shape;
+        }
+    }
+}
+
+TEST(PackByteRun1, MatchesTheReferenceOnLongRows)
+{
+    std::mt19937 rng(7);
+    for (int shape = 0; shape < 7; ++shape) {
+        const Bytes row = shaped_row(rng, 65536, shape);
+        Bytes want(2 * row.size());
+        want.resize(reference_pack_byterun1(want.data(), row.data(), row.size()));
+        ASSERT_EQ(pack(row), want) << "shape " << shape;
     }
 }
 

@@ -16,12 +16,13 @@ Bytes decode(int form_type, const BitMapHeader& header, InputStream& stream, int
 
 TEST(DecodeBody, PbmOddWidthDropsThePadByte)
 {
-    InputStream stream = stream_of(hex("01 02 03 FF 04 05 06 FF"));
+    const Bytes body = hex("01 02 03 FF 04 05 06 FF");
+    InputStream stream = stream_over(body);
     int result = -1;
     const Bytes pixels = decode(FORM_TYPE_PBM, make_header(3, 2, 0), stream, result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(to_hex(pixels), "01 02 03 04 05 06");
-    EXPECT_EQ(stream_position(stream), 8);
+    EXPECT_EQ(stream.position, 8u);
 }
 
 // Every form, compression and masking the decoder knows, at widths around the
@@ -53,18 +54,20 @@ TEST(DecodeBody, ReadsWhatEachLayoutStores)
             const Bytes pixels = noise(std::size_t{width} * 3, width);
             const Bytes body = layout.form_type == FORM_TYPE_ILBM ? ilbm_body(header, pixels)
                                                                  : pbm_body(header, pixels);
-            InputStream stream = stream_of(concat({body, hex("AB CD")}));
+            const Bytes data = concat({body, hex("AB CD")});
+            InputStream stream = stream_over(data);
             int result = -1;
             EXPECT_EQ(decode(layout.form_type, header, stream, result), pixels);
             EXPECT_EQ(result, 0);
-            EXPECT_EQ(stream_position(stream), static_cast<long>(body.size()));
+            EXPECT_EQ(stream.position, body.size());
         }
     }
 }
 
 TEST(DecodeBody, IlbmPlaneZeroIsTheLowBit)
 {
-    InputStream stream = stream_of(hex("80 00 00 00 00 00 00 00 00 00 00 00 00 00 80 00"));
+    const Bytes body = hex("80 00 00 00 00 00 00 00 00 00 00 00 00 00 80 00");
+    InputStream stream = stream_over(body);
     int result = -1;
     const Bytes pixels = decode(FORM_TYPE_ILBM, make_header(8, 1, 0), stream, result);
     EXPECT_EQ(result, 0);
@@ -82,7 +85,8 @@ TEST(DecodeBody, IlbmWidth100UsesFourteenBytesPerPlaneRow)
             row[12] = 0xFF;
         body = concat({body, row});
     }
-    InputStream stream = stream_of(concat({body, body}));
+    const Bytes two_rows = concat({body, body});
+    InputStream stream = stream_over(two_rows);
     int result = -1;
     const Bytes pixels = decode(FORM_TYPE_ILBM, make_header(100, 2, 0), stream, result);
     Bytes want_row(100, 0);
@@ -90,7 +94,7 @@ TEST(DecodeBody, IlbmWidth100UsesFourteenBytesPerPlaneRow)
         want_row[x] = 9;
     EXPECT_EQ(result, 0);
     EXPECT_EQ(pixels, concat({want_row, want_row}));
-    EXPECT_EQ(stream_position(stream), 224);
+    EXPECT_EQ(stream.position, 224u);
 }
 
 TEST(DecodeBody, RefusesWithoutReading)
@@ -107,11 +111,12 @@ TEST(DecodeBody, RefusesWithoutReading)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        InputStream stream = stream_of(repeat(64, 0x11));
+        const Bytes body = repeat(64, 0x11);
+        InputStream stream = stream_over(body);
         int result = 0;
         decode(c.form_type, make_header(8, 2, 0, 0, c.planes), stream, result);
         EXPECT_LT(result, 0);
-        EXPECT_EQ(stream_position(stream), 0);
+        EXPECT_EQ(stream.position, 0u);
     }
 }
 
@@ -134,25 +139,60 @@ TEST(DecodeBody, BodyEndingEarlyReadsAs255)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        InputStream stream = stream_of(c.body);
+        InputStream stream = stream_over(c.body);
         int result = -1;
         EXPECT_EQ(to_hex(decode(c.form_type, c.header, stream, result)), to_hex(c.pixels));
         EXPECT_EQ(result, 0);
     }
 }
 
+// The file's read failed after the bytes the stream holds: every row is
+// still produced, the missing bytes as 255, and the error shows only when
+// the rows reach past those bytes.
 TEST(DecodeBody, ReadErrorIsReportedAfterAllRows)
 {
-    for (int form_type : {FORM_TYPE_PBM, FORM_TYPE_ILBM}) {
-        SCOPED_TRACE(form_type);
-        // Reading a folder opened as a file fails on every read.
-        TempDir folder;
-        InputStream stream;
-        ASSERT_TRUE(open_input(stream, folder.path().c_str()));
-        int result = 0;
-        const Bytes pixels = decode(form_type, make_header(6, 3, 1), stream, result);
-        EXPECT_NE(result, 0);
-        EXPECT_EQ(pixels, repeat(18, 0xFF));
+    for (const int compression : {0, 1}) {
+        for (int form_type : {FORM_TYPE_PBM, FORM_TYPE_ILBM}) {
+            SCOPED_TRACE(std::to_string(form_type) + " compression " + std::to_string(compression));
+            const BitMapHeader header = make_header(6, 3, static_cast<std::uint8_t>(compression));
+            const Bytes pixels = noise(18, 3);
+            const Bytes body = form_type == FORM_TYPE_ILBM ? ilbm_body(header, pixels) : pbm_body(header, pixels);
+            const Bytes cut(body.begin(), body.end() - 1);
+
+            InputStream whole = stream_over(body, true);
+            int result = -1;
+            EXPECT_EQ(decode(form_type, header, whole, result), pixels);
+            EXPECT_EQ(result, 0) << "the body ends before the failed part";
+
+            InputStream short_of_it = stream_over(cut, true);
+            decode(form_type, header, short_of_it, result);
+            EXPECT_NE(result, 0);
+
+            InputStream nothing = stream_over(Bytes{}, true);
+            EXPECT_EQ(decode(form_type, header, nothing, result), repeat(18, 0xFF));
+            EXPECT_NE(result, 0);
+        }
+    }
+}
+
+// Eight pixels a step must give what the bit rule gives one pixel at a
+// time, at every width (whole and partial groups), and write no byte past
+// the row.
+TEST(PlanarToChunky, FollowsTheBitRuleAtEveryWidth)
+{
+    for (std::size_t width = 1; width <= 130; ++width) {
+        SCOPED_TRACE(width);
+        const std::size_t plane_row = ilbm_plane_row_bytes(width);
+        const Bytes planes = noise(8 * plane_row, static_cast<std::uint32_t>(width));
+        Bytes want(width);
+        for (std::size_t x = 0; x < width; ++x)
+            for (unsigned k = 0; k < 8; ++k)
+                if (planes[k * plane_row + x / 8] & (0x80u >> (x % 8)))
+                    want[x] = static_cast<std::uint8_t>(want[x] | (1u << k));
+        Bytes got(width + 8, 0xAA);
+        planar_to_chunky(planes.data(), plane_row, width, got.data());
+        EXPECT_EQ(Bytes(got.begin(), got.begin() + static_cast<long>(width)), want);
+        EXPECT_EQ(Bytes(got.begin() + static_cast<long>(width), got.end()), repeat(8, 0xAA));
     }
 }
 

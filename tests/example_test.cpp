@@ -28,7 +28,7 @@ TEST(Example, CentersTo640)
     ASSERT_EQ(in.header.Width, 320);
     EXPECT_EQ(out.header.Width, OUTPUT_WIDTH);
     EXPECT_EQ(out.header.Height, in.header.Height);
-    EXPECT_EQ(out.pixels, centered(in.pixels, in.header.Width, in.header.Height));
+    EXPECT_EQ(out.pixels, widened(in.pixels, in.header.Width, in.header.Height));
     EXPECT_EQ(out.palette, in.palette);
 }
 

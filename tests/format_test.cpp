@@ -1,6 +1,9 @@
 // Byte order, the BMHD record's layout, and the assertion report.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 
 #include "iffsubs.h"
@@ -58,8 +61,35 @@ TEST(RowLengths, FollowThePaddingRules)
 
 TEST(AssertionDeathTest, ReportsConditionFileAndLineThenStatus255)
 {
-    EXPECT_EXIT(LBM_ASSERT(1 + 1 == 3), ::testing::ExitedWithCode(255),
+    // In a session of its own the child has no terminal, so the closing line
+    // does not reach the terminal of whoever runs the tests.
+    EXPECT_EXIT((::setsid(), LBM_ASSERT(1 + 1 == 3)), ::testing::ExitedWithCode(255),
                 "^Assertion failed: 1 \\+ 1 == 3, file format_test\\.cpp, line [0-9]+\n$");
+}
+
+// Every failure's line, stream and status, as the program's users see them.
+TEST(Failures, EachHasItsLineStreamAndStatus)
+{
+    const struct {
+        Failure failure;
+        FailureContext context;
+        std::string text;
+        ReportStream stream;
+        int status;
+    } cases[] = {
+        {FAILURE_CANNOT_OPEN, {"in.lbm", ENOENT, 0}, "in.lbm: No such file or directory", ReportStream::ERR, 5},
+        {FAILURE_CANNOT_OPEN, {"", ENOENT, 0}, "No such file or directory", ReportStream::ERR, 5},
+        {FAILURE_INVALID, {"in.lbm", 0, 0}, "Invalid : Form, Palette, or Body.", ReportStream::ERR, 1},
+        {FAILURE_UNDECODABLE, {"in.lbm", 0, 0}, "Error decoding LBM.", ReportStream::ERR, 1},
+        {FAILURE_TOO_WIDE, {"pics/a b.lbm", 0, 640}, "pics/a b.lbm : Too wide to center, max = 640", ReportStream::OUT, 1},
+        {FAILURE_WRITING, {"out.lbm", 0, 0}, "error writing : ", ReportStream::OUT, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(failure_text(c.failure, c.context), c.text);
+        EXPECT_EQ(failure_stream(c.failure), c.stream);
+        EXPECT_EQ(failure_status(c.failure), c.status);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The program as a user runs it: command line and exit statuses.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "driver.h"
@@ -74,7 +76,7 @@ TEST(Run, CentersPbmAndIlbmInputs)
                 const Image out = load_back(dir / "out.lbm");
                 EXPECT_EQ(out.header.Width, OUTPUT_WIDTH);
                 EXPECT_EQ(out.header.Height, height);
-                EXPECT_EQ(out.pixels, centered(pixels, width, height));
+                EXPECT_EQ(out.pixels, widened(pixels, width, height));
                 EXPECT_EQ(out.palette, kPalette);
                 EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.lbm", "out.lbm"}));
             }
@@ -90,7 +92,7 @@ TEST(Run, SameNameForInputAndOutputRewritesInPlace)
     write_file(dir / "pic.lbm", lbm_file("ILBM", header, pixels, kPalette));
     const RunResult result = run_in(dir, {"pic.lbm", "pic.lbm"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_EQ(load_back(dir / "pic.lbm").pixels, centered(pixels, 100, 4));
+    EXPECT_EQ(load_back(dir / "pic.lbm").pixels, widened(pixels, 100, 4));
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"pic.lbm"});
 }
 
@@ -155,27 +157,157 @@ TEST(Run, ReadOnlyOutputIsRefused)
     ::chmod((dir / "out.lbm").c_str(), 0444);
     ::chmod(dir.path().c_str(), 0777);
     RunOptions options;
-    if (::geteuid() == 0)
-        options.user = 65534;  // root may write anything: run as an ordinary user
+    if (::geteuid() == 0) {
+        // Root may write anything: run as an ordinary user, from a copy of
+        // the program that user can reach.
+        options.user = 65534;
+        options.program = program_for_everyone(dir.path());
+        if (options.program.empty())
+            GTEST_SKIP() << "no folder here lets user 65534 run a copy of the program";
+    }
     const RunResult result = run_in(dir, {"in.lbm", "out.lbm"}, options);
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(result.err, "out.lbm: Permission denied\n");
     EXPECT_EQ(read_file(dir / "out.lbm"), text_bytes("read only"));
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.lbm", "out.lbm"}));
+    EXPECT_TRUE(fs::exists(dir / "in.lbm"));
+    EXPECT_EQ(dir.entries().size(), options.user < 0 ? 2u : 3u) << "only the inputs, and the program's copy";
 }
 
-// A pipe cannot be replaced, so it is written directly; its sizes cannot be
-// patched in, which is a failed write.
-TEST(Run, PipeOutputIsWrittenDirectly)
+TEST(Run, FolderAsInputIsTheSystemErrorLine)
 {
     TempDir dir;
-    write_file(dir / "in.lbm", lbm_file("PBM ", make_header(10, 1), picture(10, 1, 3), kPalette));
+    fs::create_directory(dir / "pics");
+    const RunResult result = run_in(dir, {"pics", "out.lbm"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "pics: Is a directory\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"pics"});
+}
+
+// --- Pipelines and devices ---------------------------------------------------------
+
+const Bytes kSmallInput = lbm_file("ILBM", make_header(37, 9), picture(37, 9, 5), kPalette);
+
+Bytes output_to_file(const Bytes& input)
+{
+    TempDir dir;
+    write_file(dir / "in.lbm", input);
+    EXPECT_EQ(run_in(dir, {"in.lbm", "out.lbm"}).status, 0);
+    return read_file(dir / "out.lbm");
+}
+
+TEST(Pipeline, DevNullTakesTheWholeFile)
+{
+    TempDir dir;
+    write_file(dir / "in.lbm", kSmallInput);
+    const RunResult result = run_in(dir, {"in.lbm", "/dev/null"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.lbm"});
+}
+
+TEST(Pipeline, StandardOutputThroughAPipeGetsTheSameBytesAsAFile)
+{
+    TempDir dir;
+    write_file(dir / "in.lbm", kSmallInput);
+    RunOptions options;
+    options.stdout_pipe = true;
+    const RunResult result = run_in(dir, {"in.lbm", "/dev/stdout"}, options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(text_bytes(result.out), output_to_file(kSmallInput));
+}
+
+TEST(Pipeline, StandardInputThroughAPipeIsReadWhole)
+{
+    TempDir dir;
+    RunOptions options;
+    options.stdin_bytes = kSmallInput;
+    const RunResult result = run_in(dir, {"/dev/stdin", "out.lbm"}, options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_file(dir / "out.lbm"), output_to_file(kSmallInput));
+}
+
+// A FIFO is written directly, the whole file, to whoever reads it.
+TEST(Pipeline, FifoOutputIsReadByAnotherProcess)
+{
+    TempDir dir;
+    write_file(dir / "in.lbm", kSmallInput);
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        ::alarm(60);
+        const int fd = ::open((dir / "pipe").c_str(), O_RDONLY);
+        Bytes bytes;
+        std::uint8_t buffer[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        write_file(dir / "received", bytes);
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
     const RunResult result = run_in(dir, {"in.lbm", "pipe"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "error writing : \n");
+    int reader_status = -1;
+    ::waitpid(reader, &reader_status, 0);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(reader_status, 0);
+    EXPECT_EQ(read_file(dir / "received"), output_to_file(kSmallInput));
     EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.lbm", "pipe"}));
+}
+
+// --- Hostile headers ---------------------------------------------------------------
+
+// Headers that promise far more than the file holds are refused from the
+// header, before any image is allocated: under a 256 MiB address-space limit
+// the run gets its message, not an assertion or a crash.
+TEST(Hostile, HugeHeadersAreRefusedWithinLittleMemory)
+{
+#ifdef LBM640_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    const auto file_declaring = [](const char* type, std::uint8_t planes) {
+        const BitMapHeader header = make_header(65535, 65535, 1, 0, planes);
+        return concat({form(type, {chunk("BMHD", bmhd_data(header)), chunk("CMAP", kPalette)}),
+                       chunk_declaring("BODY", 7938, noise(32, 1))});
+    };
+    const struct {
+        const char* name;
+        Bytes input;
+        std::string out, err;
+    } cases[] = {
+        {"PBM 65535 x 65535", file_declaring("PBM ", 8), "in.lbm : Too wide to center, max = 640\n", ""},
+        {"ILBM 65535 x 65535", file_declaring("ILBM", 8), "in.lbm : Too wide to center, max = 640\n", ""},
+        {"ILBM with 7 planes", file_declaring("ILBM", 7), "", "Error decoding LBM.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "in.lbm", c.input);
+        RunOptions options;
+        options.address_space_limit = 256LL << 20;
+        const RunResult result = run_in(dir, {"in.lbm", "out.lbm"}, options);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.lbm"});
+    }
+}
+
+// The tallest image the format allows, with nothing in its body: every pixel
+// is 255 and the output is a sound file.
+TEST(Hostile, TallestImageWithAnEmptyBodyIsWritten)
+{
+    const BitMapHeader header = make_header(640, 65535);
+    TempDir dir;
+    write_file(dir / "in.lbm", form("PBM ", {chunk("BMHD", bmhd_data(header)), chunk("CMAP", kPalette), chunk("BODY", {})}));
+    const RunResult result = run_in(dir, {"in.lbm", "out.lbm"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const Bytes out = read_file(dir / "out.lbm");
+    // Every row of 640 times 255 packs to five runs of 128: 81 FF, five times.
+    ASSERT_EQ(out.size(), PBM_BODY_DATA + 65535u * 10);
+    EXPECT_EQ(be32_at(out, 4), out.size() - 8);
+    EXPECT_EQ(be32_at(out, PBM_BODY_DATA - 4), 65535u * 10);
+    for (std::size_t i = PBM_BODY_DATA; i < out.size(); i += 2)
+        ASSERT_EQ(to_hex({out[i], out[i + 1]}), "81 FF") << "at " << i;
 }
 
 std::size_t centered_size(const Bytes& input)

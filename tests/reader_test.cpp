@@ -33,7 +33,7 @@ TEST(ReadFormType, AcceptsOnlyPbmAndIlbm)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        InputStream stream = stream_of(c.file);
+        InputStream stream = stream_over(c.file);
         const int type = read_form_type(stream);
         if (c.type < 0)
             EXPECT_LT(type, 0);
@@ -72,13 +72,13 @@ TEST(FindChunk, FindsChunksWithinTheFormOnly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        InputStream stream = stream_of(c.file);
+        InputStream stream = stream_over(c.file);
         const int found = find_chunk("CMAP", stream);
         if (c.found < 0) {
             EXPECT_LT(found, 0);
         } else {
             EXPECT_EQ(found, 0);
-            EXPECT_EQ(stream_position(stream), c.size_field_at);
+            EXPECT_EQ(stream.position, static_cast<std::uint64_t>(c.size_field_at));
         }
     }
 }
@@ -94,7 +94,7 @@ TEST(FindChunkDeathTest, SizesThatWouldWrapTheOffsetEndTheSearch)
         EXPECT_EXIT(
             {
                 ::alarm(10);
-                InputStream stream = stream_of(file);
+                InputStream stream = stream_over(file);
                 const bool found_form = find_chunk("FORM", stream) == 0;
                 const bool found_body = find_chunk("BODY", stream) == 0;
                 std::exit(found_form || found_body ? 3 : 0);
@@ -114,7 +114,8 @@ TEST(ReadBmhd, ConvertsEveryFieldFromBigEndian)
     want.YAspect = 11;
     want.PageWidth = -640;
     want.PageHeight = 480;
-    InputStream stream = stream_of(form("PBM ", {chunk("ANNO", {}), bmhd_chunk(want)}));
+    const Bytes file = form("PBM ", {chunk("ANNO", {}), bmhd_chunk(want)});
+    InputStream stream = stream_over(file);
     BitMapHeader got{};
     ASSERT_EQ(read_bmhd(got, stream), 0);
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
@@ -136,7 +137,7 @@ TEST(ReadBmhd, RefusesWhatCannotBeAHeader)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        InputStream stream = stream_of(c.file);
+        InputStream stream = stream_over(c.file);
         BitMapHeader header{};
         EXPECT_LT(read_bmhd(header, stream), 0);
     }
@@ -157,7 +158,8 @@ TEST(ReadCmap, ReadsWhatTheChunkHoldsUpTo256Entries)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        InputStream stream = stream_of(form("PBM ", {chunk("CMAP", c.data), bmhd_chunk()}));
+        const Bytes file = form("PBM ", {chunk("CMAP", c.data), bmhd_chunk()});
+        InputStream stream = stream_over(file);
         Bytes palette(PALETTE_SIZE, 0);
         ASSERT_EQ(read_cmap(stream, palette.data(), PALETTE_ENTRIES), 0);
         Bytes want(c.data.begin(), c.data.begin() + static_cast<long>(3 * c.entries));
@@ -169,7 +171,7 @@ TEST(ReadCmap, ReadsWhatTheChunkHoldsUpTo256Entries)
 TEST(ReadCmap, RefusesAChunkThatPromisesMoreThanTheFileHolds)
 {
     const Bytes file = concat({form("PBM ", {}), chunk_declaring("CMAP", 768, palette_data(100))});
-    InputStream stream = stream_of(file);
+    InputStream stream = stream_over(file);
     Bytes palette(PALETTE_SIZE, 0);
     EXPECT_LT(read_cmap(stream, palette.data(), PALETTE_ENTRIES), 0);
 }
@@ -224,48 +226,137 @@ TEST(LoadLbm, ReadsIlbmWithAMaskPlane)
     EXPECT_EQ(Bytes(loaded.palette.get(), loaded.palette.get() + PALETTE_SIZE), palette_data(256));
 }
 
+// --- read_lbm: the outcome of every kind of file -------------------------------
+
+struct ReadCase {
+    const char* name;
+    Bytes file;
+    Failure failure;
+    bool read_failed = false;
+    std::size_t max_width = ANY_WIDTH;
+};
+
+// `from_header`: every refusal comes before the image is allocated.
+void expect_outcomes(const std::vector<ReadCase>& cases, bool from_header = true)
+{
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LbmImage image;
+        EXPECT_EQ(read_lbm(c.file, c.read_failed, c.max_width, image), c.failure);
+        if (from_header) {
+            EXPECT_EQ(image.pixels != nullptr, c.failure == FAILURE_NONE) << "image allocated for a refused file";
+        }
+    }
+}
+
+TEST(ReadLbm, BadFilesGiveTheirFailure)
+{
+    const Bytes data = bmhd_data(kHeader);
+    expect_outcomes({
+        {"not a FORM", concat({text_bytes("RIFF"), be32(4), text_bytes("PBM ")}), FAILURE_INVALID},
+        {"another form type", form("ACBM", {bmhd_chunk(), cmap_chunk(), body_chunk()}), FAILURE_INVALID},
+        {"fewer than 4 bytes", text_bytes("FO"), FAILURE_INVALID},
+        {"form type cut short", concat({text_bytes("FORM"), be32(4), text_bytes("PB")}), FAILURE_INVALID},
+        {"no BMHD", form("PBM ", {cmap_chunk(), body_chunk()}), FAILURE_INVALID},
+        {"BMHD cut short", concat({form("PBM ", {}), chunk_declaring("BMHD", 20, Bytes(data.begin(), data.begin() + 6))}), FAILURE_INVALID},
+        {"BMHD of 22 bytes", form("PBM ", {chunk("BMHD", concat({data, hex("00 00")})), cmap_chunk(), body_chunk()}), FAILURE_INVALID},
+        {"width 0", form("PBM ", {bmhd_chunk(make_header(0, 3)), cmap_chunk(), body_chunk()}), FAILURE_INVALID},
+        {"height 0", form("PBM ", {bmhd_chunk(make_header(5, 0)), cmap_chunk(), body_chunk()}), FAILURE_INVALID},
+        {"no CMAP", form("PBM ", {bmhd_chunk(), body_chunk()}), FAILURE_INVALID},
+        {"CMAP promising more than the file holds",
+         concat({form("PBM ", {bmhd_chunk(), body_chunk()}), chunk_declaring("CMAP", 768, palette_data(100))}), FAILURE_INVALID},
+        {"no BODY", form("PBM ", {bmhd_chunk(), cmap_chunk()}), FAILURE_INVALID},
+        {"4 planes", form("PBM ", {bmhd_chunk(make_header(5, 3, 1, 0, 4)), cmap_chunk(), body_chunk()}), FAILURE_UNDECODABLE},
+        {"ILBM with 24 planes", form("ILBM", {bmhd_chunk(make_header(5, 3, 1, 0, 24)), cmap_chunk(), body_chunk()}), FAILURE_UNDECODABLE},
+    });
+}
+
+// Planes and width are judged from the header, once the header chunks are
+// known to be sound, and before the body is decoded: a wrong plane count
+// first, then the width.
+TEST(ReadLbm, RefusesFromTheHeaderBeforeDecoding)
+{
+    const Bytes huge_bmhd = bmhd_data(make_header(65535, 65535));
+    const Bytes huge_7_planes = bmhd_data(make_header(65535, 65535, 1, 0, 7));
+    const Bytes cut_body = chunk_declaring("BODY", 5000, hex("01 02"));
+    expect_outcomes({
+        {"wider than the limit", form("PBM ", {bmhd_chunk(), cmap_chunk(), body_chunk()}), FAILURE_TOO_WIDE, false, 4},
+        {"exactly the limit", form("PBM ", {bmhd_chunk(), cmap_chunk(), body_chunk()}), FAILURE_NONE, false, 5},
+        {"too wide, body cut short", concat({form("ILBM", {chunk("BMHD", huge_bmhd), cmap_chunk()}), cut_body}),
+         FAILURE_TOO_WIDE, false, 640},
+        {"too wide, no BODY", form("ILBM", {chunk("BMHD", huge_bmhd), cmap_chunk()}), FAILURE_INVALID, false, 640},
+        {"too wide and 7 planes", concat({form("PBM ", {chunk("BMHD", huge_7_planes), cmap_chunk()}), cut_body}),
+         FAILURE_UNDECODABLE, false, 640},
+        {"too wide, read failed in the body", concat({form("PBM ", {chunk("BMHD", huge_bmhd), cmap_chunk()}), cut_body}),
+         FAILURE_TOO_WIDE, true, 640},
+    });
+}
+
+// A read that failed part way: "Invalid" when the header chunks are not all
+// there, "Error decoding" when the body reaches the failed part, and nothing
+// when the image was whole before it.
+TEST(ReadLbm, ReadErrorsKeepTheirOutcome)
+{
+    const Bytes file = form("PBM ", {bmhd_chunk(), cmap_chunk(), body_chunk()});
+    const Bytes body_cut(file.begin(), file.end() - 1);
+    const Bytes header_cut(file.begin(), file.begin() + 30);
+    expect_outcomes({
+        {"failed inside the header chunks", header_cut, FAILURE_INVALID, true},
+        {"failed inside the body", body_cut, FAILURE_UNDECODABLE, true},
+        {"failed after the whole file", file, FAILURE_NONE, true},
+        {"body cut short without a read error", body_cut, FAILURE_NONE, false},
+    }, false);
+}
+
+TEST(ReadLbm, AcceptedFileGivesItsImage)
+{
+    const Bytes file = form("PBM ", {bmhd_chunk(), cmap_chunk(300), body_chunk()});
+    LbmImage image;
+    ASSERT_EQ(read_lbm(file, false, ANY_WIDTH, image), FAILURE_NONE);
+    EXPECT_EQ(std::memcmp(&image.header, &kHeader, sizeof kHeader), 0);
+    EXPECT_EQ(Bytes(image.pixels.get(), image.pixels.get() + kPixels.size()), kPixels);
+    EXPECT_EQ(Bytes(image.palette.get(), image.palette.get() + PALETTE_SIZE), palette_data(256));
+}
+
+// --- load_lbm's own reports ------------------------------------------------------
+
 using LoadLbmDeathTest = ::testing::Test;
 
-TEST(LoadLbmDeathTest, UnopenableInputIsTheSystemErrorLineWithStatus5)
+::testing::Matcher<const std::string&> is_text(const std::string& text) { return ::testing::Eq(text); }
+
+TEST(LoadLbmDeathTest, UnreadableInputIsTheSystemErrorLineWithStatus5)
 {
     TempDir dir;
     const std::string missing = (dir / "missing.lbm").string();
-    EXPECT_EXIT(load(missing), ::testing::ExitedWithCode(5),
-                "^" + missing + ": No such file or directory\n$");
-    EXPECT_EXIT(load(""), ::testing::ExitedWithCode(5), "^No such file or directory\n$");
+    EXPECT_EXIT(load(missing), ::testing::ExitedWithCode(5), is_text(missing + ": No such file or directory\n"));
+    EXPECT_EXIT(load(""), ::testing::ExitedWithCode(5), is_text("No such file or directory\n"));
+    EXPECT_EXIT(load(dir.path()), ::testing::ExitedWithCode(5), is_text(dir.path().string() + ": Is a directory\n"));
 }
 
-TEST(LoadLbmDeathTest, BadFilesEndWithTheirMessageAndStatus1)
+TEST(LoadLbmDeathTest, FailuresEndWithTheirMessageAndStatus)
 {
-    const std::string invalid = "^Invalid : Form, Palette, or Body\\.\n$";
-    const std::string undecodable = "^Error decoding LBM\\.\n$";
-    const Bytes data = bmhd_data(kHeader);
     const struct {
         const char* name;
         Bytes file;
-        std::string message;
+        std::size_t max_width;
+        int status;
+        std::string message;  // standard error only: the death test's output
     } cases[] = {
-        {"not a FORM", concat({text_bytes("RIFF"), be32(4), text_bytes("PBM ")}), invalid},
-        {"another form type", form("ACBM", {bmhd_chunk(), cmap_chunk(), body_chunk()}), invalid},
-        {"fewer than 4 bytes", text_bytes("FO"), invalid},
-        {"form type cut short", concat({text_bytes("FORM"), be32(4), text_bytes("PB")}), invalid},
-        {"no BMHD", form("PBM ", {cmap_chunk(), body_chunk()}), invalid},
-        {"BMHD cut short", concat({form("PBM ", {}), chunk_declaring("BMHD", 20, Bytes(data.begin(), data.begin() + 6))}), invalid},
-        {"BMHD of 22 bytes", form("PBM ", {chunk("BMHD", concat({data, hex("00 00")})), cmap_chunk(), body_chunk()}), invalid},
-        {"width 0", form("PBM ", {bmhd_chunk(make_header(0, 3)), cmap_chunk(), body_chunk()}), invalid},
-        {"height 0", form("PBM ", {bmhd_chunk(make_header(5, 0)), cmap_chunk(), body_chunk()}), invalid},
-        {"no CMAP", form("PBM ", {bmhd_chunk(), body_chunk()}), invalid},
-        {"CMAP promising more than the file holds",
-         concat({form("PBM ", {bmhd_chunk(), body_chunk()}), chunk_declaring("CMAP", 768, palette_data(100))}), invalid},
-        {"no BODY", form("PBM ", {bmhd_chunk(), cmap_chunk()}), invalid},
-        {"4 planes", form("PBM ", {bmhd_chunk(make_header(5, 3, 1, 0, 4)), cmap_chunk(), body_chunk()}), undecodable},
-        {"ILBM with 24 planes", form("ILBM", {bmhd_chunk(make_header(5, 3, 1, 0, 24)), cmap_chunk(), body_chunk()}), undecodable},
+        {"invalid", form("PBM ", {bmhd_chunk(), body_chunk()}), ANY_WIDTH, 1, "Invalid : Form, Palette, or Body.\n"},
+        {"undecodable", form("PBM ", {bmhd_chunk(make_header(5, 3, 1, 0, 4)), cmap_chunk(), body_chunk()}), ANY_WIDTH,
+         1, "Error decoding LBM.\n"},
+        {"too wide goes to standard output", form("PBM ", {bmhd_chunk(), cmap_chunk(), body_chunk()}), 4, 1, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         write_file(dir / "in.lbm", c.file);
-        EXPECT_EXIT(load(dir / "in.lbm"), ::testing::ExitedWithCode(1), c.message);
+        EXPECT_EXIT(
+            {
+                Loaded loaded;
+                load_lbm((dir / "in.lbm").c_str(), &loaded.pixels, &loaded.palette, &loaded.header, c.max_width);
+            },
+            ::testing::ExitedWithCode(c.status), is_text(c.message));
     }
 }
 

@@ -18,7 +18,7 @@ void expect_sound_output(const Bytes& file)
 {
     ASSERT_GE(file.size(), 824u);
     EXPECT_EQ(be32_at(file, 4) + 8u, file.size());
-    InputStream stream = stream_of(file);
+    InputStream stream = stream_over(file);
     ASSERT_EQ(read_form_type(stream), FORM_TYPE_PBM);
     BitMapHeader header{};
     ASSERT_EQ(read_bmhd(header, stream), 0);
@@ -26,7 +26,7 @@ void expect_sound_output(const Bytes& file)
     ASSERT_EQ(find_body(stream), 0);
     Bytes pixels(std::size_t{header.Width} * header.Height);
     EXPECT_EQ(decode_body(FORM_TYPE_PBM, header, pixels.data(), header.Height, stream), 0);
-    EXPECT_EQ(stream_position(stream), 824 + static_cast<long>(be32_at(file, 820)));
+    EXPECT_EQ(stream.position, PBM_BODY_DATA + be32_at(file, 820));
 }
 
 void expect_defined_outcome(const Bytes& input, const std::string& what)

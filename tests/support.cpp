@@ -1,14 +1,16 @@
 #include "support.h"
 
-#include "driver.h"
+#include "reference_packer.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -107,23 +109,37 @@ std::string slurp(const fs::path& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The child's standard streams: input from `stdin_fd` (or /dev/null),
+// output to `stdout_fd` (or the capture file), errors to the capture file.
+struct ChildStreams {
+    int stdin_fd = -1;
+    int stdout_fd = -1;
+};
+
+void set_limit(int resource, long long value)
+{
+    if (value < 0)
+        return;
+    const auto limit = static_cast<rlim_t>(value);
+    const rlimit lim{limit, limit};
+    if (::setrlimit(resource, &lim) != 0)
+        ::_exit(126);
+}
+
 [[noreturn]] void exec_child(const std::vector<std::string>& args, const RunOptions& options,
-                             const fs::path& out, const fs::path& err)
+                             const fs::path& out, const fs::path& err, const ChildStreams& streams)
 {
     // Streams first, while the capture folder can still be opened.
-    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out_fd = streams.stdout_fd >= 0 ? streams.stdout_fd : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int null_fd = ::open("/dev/null", O_RDONLY);
-    if (out_fd < 0 || err_fd < 0 || null_fd < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0 ||
-        ::dup2(null_fd, 0) < 0)
+    const int in_fd = streams.stdin_fd >= 0 ? streams.stdin_fd : ::open("/dev/null", O_RDONLY);
+    if (out_fd < 0 || err_fd < 0 || in_fd < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0 ||
+        ::dup2(in_fd, 0) < 0)
         ::_exit(126);
-    if (options.file_size_limit >= 0) {
+    if (options.file_size_limit >= 0)
         ::signal(SIGXFSZ, SIG_IGN);
-        const auto limit = static_cast<rlim_t>(options.file_size_limit);
-        const rlimit lim{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
-            ::_exit(126);
-    }
+    set_limit(RLIMIT_FSIZE, options.file_size_limit);
+    set_limit(RLIMIT_AS, options.address_space_limit);
     if (options.user >= 0) {
         const auto id = static_cast<uid_t>(options.user);
         if (::setgid(id) != 0 || ::setuid(id) != 0)
@@ -143,6 +159,51 @@ std::string slurp(const fs::path& path)
     ::_exit(127);
 }
 
+struct Pipe {
+    int read = -1, write = -1;
+    Pipe()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        read = ends[0];
+        write = ends[1];
+    }
+};
+
+// A separate process writes `bytes` into the pipe, so that the program may
+// read it at its own pace while the test reads the program's output.
+pid_t start_feeder(const Pipe& pipe, const Bytes& bytes)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe.read);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(pipe.write, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                ::_exit(1);
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    return pid;
+}
+
+std::string read_all(int descriptor)
+{
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(descriptor, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 }  // namespace
 
 RunResult run_program(const std::vector<std::string>& args, const RunOptions& options)
@@ -152,19 +213,56 @@ RunResult run_program(const std::vector<std::string>& args, const RunOptions& op
     TempDir capture;
     const fs::path out = capture / "stdout";
     const fs::path err = capture / "stderr";
+    std::optional<Pipe> in_pipe, out_pipe;
+    ChildStreams streams;
+    if (options.stdin_bytes)
+        streams.stdin_fd = in_pipe.emplace().read;
+    if (options.stdout_pipe)
+        streams.stdout_fd = out_pipe.emplace().write;
     const pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0)
-        exec_child(args, options, out, err);
+        exec_child(args, options, out, err, streams);
+    const pid_t feeder = in_pipe ? start_feeder(*in_pipe, *options.stdin_bytes) : -1;
+    RunResult result;
+    for (const std::optional<Pipe>* pipe : {&in_pipe, &out_pipe}) {
+        if (*pipe) {
+            ::close((*pipe)->write);
+            if (pipe == &in_pipe)
+                ::close((*pipe)->read);
+        }
+    }
+    if (out_pipe) {
+        result.out = read_all(out_pipe->read);
+        ::close(out_pipe->read);
+    }
     int wait_status = 0;
     if (::waitpid(pid, &wait_status, 0) != pid)
         throw std::runtime_error("waitpid failed");
-    RunResult result;
+    if (feeder > 0)
+        ::waitpid(feeder, nullptr, 0);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    result.out = slurp(out);
+    if (!out_pipe)
+        result.out = slurp(out);
     result.err = slurp(err);
     return result;
+}
+
+std::string program_for_everyone(const fs::path& folder)
+{
+    const fs::path copy = folder / "lbm640";
+    std::error_code error;
+    fs::copy_file(LBM640_PROGRAM, copy, fs::copy_options::overwrite_existing, error);
+    if (error || ::chmod(copy.c_str(), 0755) != 0)
+        return {};
+    // Every folder above must let others through.
+    for (fs::path p = folder; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            return {};
+    }
+    return copy.string();
 }
 
 Bytes noise(std::size_t count, std::uint32_t seed, unsigned limit)
@@ -250,8 +348,8 @@ Bytes store_row(const BitMapHeader& header, const Bytes& row)
 {
     if (header.Compression != COMPRESSION_BYTERUN1)
         return row;
-    Bytes packed(byterun1_worst_case(row.size()));
-    packed.resize(pack_byterun1(packed.data(), row.data(), row.size()));
+    Bytes packed(2 * row.size());
+    packed.resize(reference_pack_byterun1(packed.data(), row.data(), row.size()));
     return packed;
 }
 
@@ -315,22 +413,15 @@ Image load_back(const fs::path& path)
     return image;
 }
 
-Bytes centered(const Bytes& pixels, std::size_t width, std::size_t height)
+Bytes widened(const Bytes& pixels, std::size_t width, std::size_t height)
 {
-    Bytes out(OUTPUT_WIDTH * height);
-    center_rows(pixels.data(), width, height, out.data());
+    const std::size_t left = (640 - width) / 2;
+    Bytes out;
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = pixels.data() + y * width;
+        out.insert(out.end(), left, row[0]);
+        out.insert(out.end(), row, row + width);
+        out.insert(out.end(), 640 - width - left, row[width - 1]);
+    }
     return out;
 }
-
-InputStream stream_of(const Bytes& bytes)
-{
-    InputStream stream;
-    stream.file.reset(std::tmpfile());
-    if (!stream.file ||
-        (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream.file.get()) != bytes.size()))
-        throw std::runtime_error("cannot make a temporary stream");
-    std::rewind(stream.file.get());
-    return stream;
-}
-
-long stream_position(const InputStream& stream) { return std::ftell(stream.file.get()); }

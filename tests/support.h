@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,8 +50,11 @@ struct RunOptions {
     std::filesystem::path cwd;         // empty: the test's own
     std::string argv0;                 // empty: the program's path
     long long file_size_limit = -1;    // RLIMIT_FSIZE for the child, SIGXFSZ ignored
+    long long address_space_limit = -1;  // RLIMIT_AS for the child
     int user = -1;                     // run as this user and group id (needs root)
     unsigned alarm_seconds = 60;       // a run that hangs is killed and fails
+    std::optional<Bytes> stdin_bytes;  // fed through a pipe; otherwise /dev/null
+    bool stdout_pipe = false;          // standard output is a pipe, not a file
 };
 
 // Runs the built lbm640 (or options.program) with `args` and captures both streams.
@@ -97,9 +101,11 @@ struct Image {
 };
 Image load_back(const std::filesystem::path& path);
 
-// `pixels` (width x height) widened to 640 by center_rows.
-Bytes centered(const Bytes& pixels, std::size_t width, std::size_t height);
+// `pixels` (width x height) widened to 640 as the rule says: each row with
+// (640 - width) / 2 copies of its first pixel in front and the rest of the
+// padding as copies of its last pixel behind. Built without the driver's code.
+Bytes widened(const Bytes& pixels, std::size_t width, std::size_t height);
 
-// An input stream reading `bytes` from an anonymous temporary file.
-InputStream stream_of(const Bytes& bytes);
-long stream_position(const InputStream& stream);
+// The built program copied where every user can run it, for runs as another
+// user; empty when that is impossible here.
+std::string program_for_everyone(const std::filesystem::path& folder);

@@ -2,7 +2,6 @@
 // the output file is replaced.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,31 +102,24 @@ TEST(WritePbm, RowsArePaddedAndPackedOneByOne)
     }
 }
 
-TEST(WritePbm, WithoutAPaletteTheBodyFollowsTheBmhd)
+TEST(BuildPbm, WithoutAPaletteTheBodyFollowsTheBmhd)
 {
-    FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(write_pbm(hex("05 05").data(), nullptr, make_header(2, 1), ::fileno(file)), 0);
-    Bytes bytes(64);
-    std::rewind(file);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
+    PbmFile file;
+    ASSERT_EQ(build_pbm(hex("05 05").data(), nullptr, make_header(2, 1), file), FAILURE_NONE);
+    const Bytes bytes(file.view().begin(), file.view().end());
     EXPECT_EQ(to_hex(slice(bytes, 40, bytes.size() - 40)), to_hex(concat({text_bytes("BODY"), be32(2), hex("FF 05")})));
     EXPECT_EQ(be32_at(bytes, 4), 42u);
 }
 
-TEST(WritePbm, ReportsAWriteThatFails)
+// The file is assembled whole in memory: what save_lbm writes is exactly
+// what build_pbm made.
+TEST(BuildPbm, IsWhatSaveLbmWrites)
 {
-    // A descriptor open only for reading refuses every write.
-    TempDir dir;
-    write_file(dir / "ro", {});
-    const int descriptor = ::open((dir / "ro").c_str(), O_RDONLY);
-    ASSERT_GE(descriptor, 0);
-    EXPECT_LT(write_pbm(hex("01 02").data(), palette_data(256).data(), make_header(2, 1), descriptor), 0);
-    EXPECT_TRUE(write_be32s(descriptor, {1, 2}));
-    EXPECT_TRUE(write_be16s(descriptor, {1}));
-    EXPECT_TRUE(write_u8s(descriptor, {1}));
-    ::close(descriptor);
+    const BitMapHeader header = make_header(33, 7);
+    const Bytes pixels = noise(33 * 7, 4, 3);
+    PbmFile file;
+    ASSERT_EQ(build_pbm(pixels.data(), palette_data(256).data(), header, file), FAILURE_NONE);
+    EXPECT_EQ(Bytes(file.view().begin(), file.view().end()), save(header, pixels, palette_data(256)));
 }
 
 // --- Replacing the output ------------------------------------------------------

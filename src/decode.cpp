@@ -1,0 +1,74 @@
+// Body decoding: PBM and ILBM rows, packed or stored, into one byte per pixel.
+#include "iffsubs.h"
+
+#include <algorithm>
+
+namespace {
+
+// Takes exactly one row, or one plane row, from the stream. Compression 1 is
+// ByteRun1; every other value means the bytes are stored as they are. Bytes
+// past the end of the stream read as 255.
+void read_stream_row(InputStream& stream, const BitMapHeader& header, std::uint8_t* row,
+                     std::size_t length)
+{
+    if (header.Compression == COMPRESSION_BYTERUN1) {
+        unpack_byterun1(stream, row, length);
+        return;
+    }
+    const std::span<const std::uint8_t> stored = stream_take(stream, length);
+    std::memcpy(row, stored.data(), stored.size());
+    std::memset(row + stored.size(), 255, length - stored.size());
+}
+
+int stream_result(const InputStream& stream) { return stream_error(stream) ? -1 : 0; }
+
+}  // namespace
+
+int decode_pbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
+                    InputStream& stream)
+{
+    const std::size_t width = header.Width;
+    const Buffer row = allocate_zeroed(width + 2);
+    if (!row || header.Planes != CHUNKY_PLANES)
+        return -1;
+    for (std::size_t r = 0; r < rows; ++r) {
+        // An even-width row goes straight into the image; an odd-width row's
+        // pad byte is read and dropped.
+        std::uint8_t* target = width % 2 == 0 ? pixels + r * width : row.get();
+        read_stream_row(stream, header, target, pbm_row_bytes(width));
+        if (target == row.get())
+            std::memcpy(pixels + r * width, row.get(), width);
+    }
+    return stream_result(stream);
+}
+
+int decode_ilbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
+                     InputStream& stream)
+{
+    if (header.Planes != CHUNKY_PLANES)
+        return -1;
+    const std::size_t width = header.Width;
+    const std::size_t plane_row = ilbm_plane_row_bytes(width);
+    // A mask plane row follows the colour planes of every row; it carries no
+    // colour, but it must be read to reach the next row.
+    const std::size_t plane_rows = CHUNKY_PLANES + (header.Masking == MASKING_HAS_MASK ? 1u : 0u);
+    const Buffer planes = allocate_zeroed(plane_rows * plane_row);
+    if (!planes)
+        return -1;
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t k = 0; k < plane_rows; ++k)
+            read_stream_row(stream, header, planes.get() + k * plane_row, plane_row);
+        planar_to_chunky(planes.get(), plane_row, width, pixels + r * width);
+    }
+    return stream_result(stream);
+}
+
+int decode_body(int form_type, const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
+                InputStream& stream)
+{
+    switch (form_type) {
+    case FORM_TYPE_PBM: return decode_pbm_body(header, pixels, rows, stream);
+    case FORM_TYPE_ILBM: return decode_ilbm_body(header, pixels, rows, stream);
+    default: return -1;
+    }
+}

@@ -1,0 +1,90 @@
+// Failures: every message, its stream and its exit status in one table, and
+// the only two ways the module ends the process.
+#include "iffsubs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "platform.h"
+
+namespace {
+
+struct FailureRow {
+    Failure failure;
+    ReportStream stream;
+    int status;
+    const char* text;  // a printf format for FAILURE_TOO_WIDE
+};
+
+// FAILURE_CANNOT_OPEN has no fixed text: it is the system's line for the file.
+constexpr FailureRow FAILURES[] = {
+    {FAILURE_CANNOT_OPEN, ReportStream::ERR, EXIT_STATUS_CANNOT_OPEN, ""},
+    {FAILURE_INVALID, ReportStream::ERR, EXIT_STATUS_FAILED, "Invalid : Form, Palette, or Body."},
+    {FAILURE_UNDECODABLE, ReportStream::ERR, EXIT_STATUS_FAILED, "Error decoding LBM."},
+    {FAILURE_TOO_WIDE, ReportStream::OUT, EXIT_STATUS_FAILED, "%s : Too wide to center, max = %zu"},
+    {FAILURE_WRITING, ReportStream::OUT, EXIT_STATUS_FAILED, "error writing : "},
+};
+
+const FailureRow& row_of(Failure failure)
+{
+    for (const FailureRow& row : FAILURES)
+        if (row.failure == failure)
+            return row;
+    LBM_ASSERT(failure != FAILURE_NONE);
+    return FAILURES[std::size(FAILURES) - 1];
+}
+
+// "name: reason", or only the reason for an empty name.
+std::string system_error_line(const char* path, int error_number)
+{
+    std::string line = path != nullptr && *path != '\0' ? std::string(path) + ": " : std::string();
+    return line + std::strerror(error_number);
+}
+
+std::string too_wide_line(const char* format, const FailureContext& context)
+{
+    const int length = std::snprintf(nullptr, 0, format, context.path, context.max_width);
+    std::string line(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    std::snprintf(line.data(), line.size() + 1, format, context.path, context.max_width);
+    return line;
+}
+
+const char* base_name(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+}  // namespace
+
+std::string failure_text(Failure failure, const FailureContext& context)
+{
+    const FailureRow& row = row_of(failure);
+    switch (failure) {
+    case FAILURE_CANNOT_OPEN: return system_error_line(context.path, context.error_number);
+    case FAILURE_TOO_WIDE: return too_wide_line(row.text, context);
+    default: return row.text;
+    }
+}
+
+ReportStream failure_stream(Failure failure) { return row_of(failure).stream; }
+
+int failure_status(Failure failure) { return row_of(failure).status; }
+
+void end_with_failure(Failure failure, const FailureContext& context)
+{
+    std::FILE* stream = failure_stream(failure) == ReportStream::OUT ? stdout : stderr;
+    std::fprintf(stream, "%s\n", failure_text(failure, context).c_str());
+    std::exit(failure_status(failure));  // flushes both streams
+}
+
+void assertion_failed(const char* condition, const char* file, int line)
+{
+    std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", condition, base_name(file), line);
+    std::fflush(stderr);
+    // Straight to the terminal, so it is seen even when both streams are
+    // redirected.
+    tell_terminal("ABNORMAL TERMINATION\n");
+    std::exit(EXIT_STATUS_ASSERTION);
+}

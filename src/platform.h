@@ -1,0 +1,33 @@
+// The file module's view of the host: reading a whole file, writing a whole
+// output file, and the terminal. One implementation per platform; format
+// code makes no system call of its own.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "iffsubs.h"
+
+struct FileContents {
+    std::vector<std::uint8_t> bytes;
+    bool read_failed = false;  // reading stopped on an error after `bytes`
+};
+
+// Reads the whole file, whatever kind (regular file, pipe, device). Returns
+// 0, or the system's error number when it cannot be opened or is a folder.
+int read_whole_file(const char* path, FileContents& contents);
+
+struct OutputResult {
+    Failure failure = FAILURE_NONE;  // FAILURE_CANNOT_OPEN or FAILURE_WRITING
+    int error_number = 0;            // with FAILURE_CANNOT_OPEN
+};
+
+// Puts `file` at `path`. A regular or missing output is replaced only once
+// the new file is written whole, flushed and closed; nothing of a failed
+// attempt stays behind. Devices and pipes are written directly.
+OutputResult write_output_file(const char* path, std::span<const std::uint8_t> file);
+
+// Writes `text` to the controlling terminal, when there is one.
+void tell_terminal(std::string_view text);

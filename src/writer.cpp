@@ -1,0 +1,126 @@
+// Writer: a PBM FORM assembled in memory with its sizes known, then handed
+// to the platform to be written in a few large writes.
+#include "iffsubs.h"
+
+#include "platform.h"
+
+namespace {
+
+constexpr std::uint8_t MASKING_NONE = 0;
+constexpr std::uint8_t ASPECT_ONE_TO_ONE = 1;  // XAspect and YAspect
+// The byte behind an odd-width row, packed as its pad byte.
+constexpr std::uint8_t ROW_PAD_BYTE = 255;
+
+// Appends bytes to a buffer whose size was checked beforehand.
+struct Cursor {
+    std::uint8_t* at;
+    void id(std::string_view id)
+    {
+        std::memcpy(at, id.data(), ID_SIZE);
+        at += ID_SIZE;
+    }
+    void be32(std::uint32_t value) { store_be32(at, value), at += 4; }
+    void be16(std::uint32_t value) { store_be16(at, value), at += 2; }
+    void u8(std::uint8_t value) { *at++ = value; }
+    void bytes(const std::uint8_t* data, std::size_t size) { std::memcpy(at, data, size), at += size; }
+};
+
+// "FORM" (its size filled in at the end), the form type, and the BMHD chunk.
+// Every field but the size is fixed by the writer.
+void put_form_and_bmhd(Cursor& out, const BitMapHeader& header)
+{
+    out.id(ID_FORM);
+    out.be32(0);
+    out.id(ID_PBM);
+    out.id(ID_BMHD);
+    out.be32(BMHD_SIZE);
+    for (const std::uint32_t field : {std::uint32_t{header.Width}, std::uint32_t{header.Height}, 0u, 0u})
+        out.be16(field);
+    for (const std::uint8_t field : {CHUNKY_PLANES, MASKING_NONE, COMPRESSION_BYTERUN1, std::uint8_t{0}})
+        out.u8(field);
+    out.be16(0);  // TransparentColor
+    out.u8(ASPECT_ONE_TO_ONE);
+    out.u8(ASPECT_ONE_TO_ONE);
+    out.be16(header.Width);
+    out.be16(header.Height);
+}
+
+void put_cmap(Cursor& out, const std::uint8_t* palette)
+{
+    out.id(ID_CMAP);
+    out.be32(PALETTE_SIZE);
+    out.bytes(palette, PALETTE_SIZE);
+}
+
+// Packs every row on its own. An even-width row is packed where it lies; an
+// odd-width one is copied first so that its pad byte can follow it.
+std::uint8_t* put_rows(std::uint8_t* out, const std::uint8_t* pixels, const BitMapHeader& header)
+{
+    const std::size_t width = header.Width;
+    const std::size_t row_bytes = pbm_row_bytes(width);
+    const Buffer scan_buf = allocate_uninitialized(row_bytes + 1);
+    LBM_ASSERT(scan_buf != NULL);
+    for (std::size_t row = 0; row < header.Height; ++row) {
+        const std::uint8_t* source = pixels + row * width;
+        if (row_bytes != width) {
+            std::memcpy(scan_buf.get(), source, width);
+            scan_buf[width] = ROW_PAD_BYTE;
+            source = scan_buf.get();
+        }
+        const std::size_t n = pack_byterun1(out, source, row_bytes);
+        LBM_ASSERT(n <= byterun1_worst_case(row_bytes));
+        out += n;
+    }
+    return out;
+}
+
+// The largest file the rows can make: every row at the packer's worst case,
+// and the pad byte.
+std::uint64_t worst_case_size(const BitMapHeader& header, bool with_cmap)
+{
+    const std::uint64_t prefix = with_cmap ? PBM_BODY_DATA : PBM_BODY_DATA - CHUNK_HEADER_SIZE - PALETTE_SIZE;
+    return prefix + std::uint64_t{header.Height} * byterun1_worst_case(pbm_row_bytes(header.Width)) + 1;
+}
+
+}  // namespace
+
+Failure build_pbm(const std::uint8_t* pixels, const std::uint8_t* palette, const BitMapHeader& header,
+                  PbmFile& file)
+{
+    const std::uint64_t worst = worst_case_size(header, palette != nullptr);
+    if (worst > SIZE_MAX)
+        return FAILURE_WRITING;
+    file.bytes = allocate_uninitialized(static_cast<std::size_t>(worst));
+    LBM_ASSERT(file.bytes != NULL);
+    Cursor out{file.bytes.get()};
+    put_form_and_bmhd(out, header);
+    if (palette != nullptr)
+        put_cmap(out, palette);
+    out.id(ID_BODY);
+    out.be32(0);
+    std::uint8_t* const body = out.at;
+    out.at = put_rows(body, pixels, header);
+    // The FORM size counts the pad byte behind an odd body; the BODY size
+    // does not.
+    const auto body_size = static_cast<std::uint64_t>(out.at - body);
+    file.size = static_cast<std::size_t>(out.at - file.bytes.get());
+    if (file.size % 2 != 0)
+        out.u8(0), ++file.size;
+    if (file.size - CHUNK_HEADER_SIZE > UINT32_MAX)
+        return FAILURE_WRITING;  // larger than a FORM can say
+    store_be32(file.bytes.get() + FORM_SIZE_OFFSET, static_cast<std::uint32_t>(file.size - CHUNK_HEADER_SIZE));
+    store_be32(body - CHUNK_SIZE_FIELD, static_cast<std::uint32_t>(body_size));
+    return FAILURE_NONE;
+}
+
+int save_lbm(const char* path, const std::uint8_t* pixels, const std::uint8_t* palette,
+             BitMapHeader header)
+{
+    PbmFile file;
+    if (const Failure failure = build_pbm(pixels, palette, header, file); failure != FAILURE_NONE)
+        end_with_failure(failure, {path, 0, 0});
+    const OutputResult result = write_output_file(path, file.view());
+    if (result.failure != FAILURE_NONE)
+        end_with_failure(result.failure, {path, result.error_number, 0});
+    return 0;
+}
