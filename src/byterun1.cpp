@@ -4,6 +4,61 @@
 #include <algorithm>
 #include <bit>
 
+namespace {
+
+constexpr bool WORD_SCAN = std::endian::native == std::endian::little;
+constexpr std::uint64_t ONES = 0x0101010101010101u;
+constexpr std::uint64_t HIGHS = 0x8080808080808080u;
+constexpr std::uint8_t MISSING_BYTE = 255;  // what the end of the input reads as
+
+std::uint64_t load64(const std::uint8_t* bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Most packets cover only a few bytes, so copies and fills of up to 32 bytes
+// are done in place with a few word moves instead of library calls.
+[[gnu::always_inline]] inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n)
+{
+    if (n > 32) {
+        std::memcpy(to, from, n);
+    } else if (n >= 16) {  // two overlapping pairs of words cover n exactly
+        const std::uint64_t a = load64(from), b = load64(from + 8);
+        const std::uint64_t c = load64(from + n - 16), d = load64(from + n - 8);
+        std::memcpy(to, &a, 8), std::memcpy(to + 8, &b, 8);
+        std::memcpy(to + n - 16, &c, 8), std::memcpy(to + n - 8, &d, 8);
+    } else if (n >= 8) {
+        const std::uint64_t a = load64(from), b = load64(from + n - 8);
+        std::memcpy(to, &a, 8), std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, from, 4), std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4), std::memcpy(to + n - 4, &b, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+
+[[gnu::always_inline]] inline void fill_bytes(std::uint8_t* to, std::uint8_t value, std::size_t n)
+{
+    if (n > 32) {
+        std::memset(to, value, n);
+    } else if (n >= 8) {
+        const std::uint64_t word = value * ONES;
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            std::memcpy(to + i, &word, 8);
+        std::memcpy(to + n - 8, &word, 8);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = value;
+    }
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Packing
 //
@@ -16,17 +71,6 @@
 // test eight positions at a time where the host's byte order allows.
 
 namespace {
-
-constexpr bool WORD_SCAN = std::endian::native == std::endian::little;
-constexpr std::uint64_t ONES = 0x0101010101010101u;
-constexpr std::uint64_t HIGHS = 0x8080808080808080u;
-
-std::uint64_t load64(const std::uint8_t* bytes)
-{
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
 
 // The high bit of every byte of `word` that is zero, exact up to and
 // including the lowest zero byte (which is the only one used).
@@ -96,7 +140,7 @@ std::size_t pack_byterun1(std::uint8_t* destination, const std::uint8_t* source,
         } else {
             length = literal_length(window, n);
             destination[packed++] = static_cast<std::uint8_t>(length - 1);
-            std::memcpy(destination + packed, window, length);
+            copy_bytes(destination + packed, window, length);
             packed += length;
         }
         done += length;
@@ -106,45 +150,85 @@ std::size_t pack_byterun1(std::uint8_t* destination, const std::uint8_t* source,
 
 // ---------------------------------------------------------------------------
 // Unpacking
+//
+// Works on the stream's bytes directly; the end of the bytes is checked once
+// per packet. Past the end every byte reads as 255, so a missing control byte
+// is a replicate packet of 255 and the rest of the row is filled at once.
 
 namespace {
 
-constexpr std::uint8_t MISSING_BYTE = 255;  // what the end of the input reads as
+// Where unpacking stands: the next packed byte and the next row byte.
+struct UnpackPosition {
+    std::size_t in;
+    std::size_t done;
+};
 
-// A literal packet of `length` bytes, of which the first `wanted` are kept.
-std::size_t copy_literal(InputStream& source, std::uint8_t* destination, std::size_t wanted,
-                         std::size_t length)
+// The common case: packets that lie wholly inside both the data and the
+// row. Stops in front of the first packet that does not.
+UnpackPosition unpack_whole_packets(const std::uint8_t* data, std::size_t size, std::uint8_t* destination,
+                                    std::size_t count, UnpackPosition at)
 {
-    const std::span<const std::uint8_t> bytes = stream_take(source, length);
-    const std::size_t kept = std::min(wanted, length);
-    const std::size_t present = std::min(kept, bytes.size());
-    std::memcpy(destination, bytes.data(), present);
-    std::memset(destination + present, MISSING_BYTE, kept - present);
-    return kept;
+    while (at.done < count && at.in < size) {
+        const auto control = static_cast<std::int8_t>(data[at.in]);
+        if (control >= 0) {
+            const auto length = static_cast<std::size_t>(control) + 1;
+            if (length > count - at.done || length >= size - at.in)
+                break;
+            copy_bytes(destination + at.done, data + at.in + 1, length);
+            at.in += 1 + length;
+            at.done += length;
+        } else if (control != -128) {
+            const auto length = static_cast<std::size_t>(1 - control);
+            if (length > count - at.done || size - at.in < 2)
+                break;
+            fill_bytes(destination + at.done, data[at.in + 1], length);
+            at.in += 2;
+            at.done += length;
+        } else {
+            ++at.in;
+        }
+    }
+    return at;
 }
-
-bool at_end(const InputStream& source) { return source.position >= source.bytes.size(); }
 
 }  // namespace
 
 void unpack_byterun1(InputStream& source, std::uint8_t* destination, std::size_t count)
 {
-    std::size_t done = 0;
+    const std::uint8_t* const data = source.bytes.data();
+    const std::size_t size = source.bytes.size();
+    const std::size_t start = source.position < size ? static_cast<std::size_t>(source.position) : size;
+    const UnpackPosition whole = unpack_whole_packets(data, size, destination, count, {start, 0});
+    std::size_t in = whole.in;
+    std::size_t done = whole.done;
+    // What is left: a packet cut short by the end of the data, the end of
+    // the data itself, or a packet that runs past the row.
+    bool past_end = false;
     while (done < count) {
-        if (at_end(source)) {
-            // Every control byte from here reads as 255, a run of two 255s.
-            [[maybe_unused]] const int past_end = stream_getc(source);  // sets the error indicator
-            std::memset(destination + done, MISSING_BYTE, count - done);
-            return;
+        if (in == size) {
+            fill_bytes(destination + done, MISSING_BYTE, count - done);
+            past_end = true;
+            break;
         }
-        const auto control = static_cast<std::int8_t>(static_cast<std::uint8_t>(stream_getc(source)));
+        const auto control = static_cast<std::int8_t>(data[in++]);
         if (control >= 0) {
-            done += copy_literal(source, destination + done, count - done, static_cast<std::size_t>(control) + 1);
+            const std::size_t length = static_cast<std::size_t>(control) + 1;
+            const std::size_t present = std::min(length, size - in);
+            const std::size_t kept = std::min(length, count - done);
+            copy_bytes(destination + done, data + in, std::min(kept, present));
+            if (present < kept)
+                fill_bytes(destination + done + present, MISSING_BYTE, kept - present);
+            past_end = past_end || present < length;
+            in += present;
+            done += kept;
         } else if (control != -128) {
-            const auto byte = static_cast<std::uint8_t>(stream_getc(source));
             const std::size_t kept = std::min(static_cast<std::size_t>(1 - control), count - done);
-            std::memset(destination + done, byte, kept);
+            past_end = past_end || in == size;
+            fill_bytes(destination + done, in < size ? data[in++] : MISSING_BYTE, kept);
             done += kept;
         }
     }
+    if (source.position < size)
+        source.position = in;  // a stream past its end stays where it is
+    source.error = source.error || (past_end && source.read_failed);
 }

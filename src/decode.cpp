@@ -16,7 +16,8 @@ void read_stream_row(InputStream& stream, const BitMapHeader& header, std::uint8
         return;
     }
     const std::span<const std::uint8_t> stored = stream_take(stream, length);
-    std::memcpy(row, stored.data(), stored.size());
+    if (!stored.empty())
+        std::memcpy(row, stored.data(), stored.size());
     std::memset(row + stored.size(), 255, length - stored.size());
 }
 

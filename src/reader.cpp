@@ -32,7 +32,8 @@ std::size_t stream_read(InputStream& stream, void* buffer, std::size_t item_size
         return 0;
     const std::size_t wanted = count <= SIZE_MAX / item_size ? item_size * count : SIZE_MAX;
     const std::span<const std::uint8_t> bytes = stream_take(stream, wanted);
-    std::memcpy(buffer, bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(buffer, bytes.data(), bytes.size());
     return bytes.size() / item_size;
 }
 

@@ -1,0 +1,124 @@
+// Makes benchmark inputs: a WIDTH x HEIGHT 256-colour picture stored as a
+// PBM or an 8-plane ILBM, rows packed with ByteRun1. The picture mixes what
+// paint-program art holds: dithered gradients (short literal packets), flat
+// shapes (long runs) and a strip of fine texture, in about the mix of packets
+// that real 256-colour art packs into (about 20 pixels a packet). Integer arithmetic only, so
+// every machine makes the same bytes.
+//
+//   make_bench_input pbm|ilbm WIDTH HEIGHT output.lbm
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "iffsubs.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+std::uint8_t pixel(int x, int y, int width)
+{
+    const int band = y % 400;
+    const int cx = width / 3 + (y / 400 % 3) * width / 5, cy = 200;
+    const int dx = x - cx, dy = band - cy;
+    if (dx * dx + dy * dy < 90 * 90)
+        return static_cast<std::uint8_t>(200 + (dx * dx + dy * dy) / 1400);  // a disc of few colours
+    if (x > width - width / 10)
+        return static_cast<std::uint8_t>((x / 3 * 7 + y * 13 + (x * y) % 5) % 64 + 128);  // texture
+    // A gradient of 96 levels over the band; its lower half is dithered
+    // between neighbouring levels.
+    const int level = band * 96 * 16 / 400;
+    const bool dithered = band >= 300 && level % 16 > BAYER[y % 4][x % 4];
+    return static_cast<std::uint8_t>(level / 16 + (dithered ? 1 : 0));
+}
+
+Bytes palette()
+{
+    Bytes colours(PALETTE_SIZE);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = static_cast<std::uint8_t>((i * 37 + i / 3 * 11) % 256);
+    return colours;
+}
+
+void append(Bytes& out, const Bytes& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+
+void append_packed(Bytes& out, const Bytes& row)
+{
+    Bytes packed(byterun1_worst_case(row.size()));
+    packed.resize(pack_byterun1(packed.data(), row.data(), row.size()));
+    append(out, packed);
+}
+
+Bytes ilbm_body(const Bytes& pixels, std::size_t width, std::size_t height)
+{
+    Bytes body;
+    for (std::size_t y = 0; y < height; ++y) {
+        for (unsigned plane = 0; plane < CHUNKY_PLANES; ++plane) {
+            Bytes row(ilbm_plane_row_bytes(width), 0);
+            for (std::size_t x = 0; x < width; ++x)
+                if ((static_cast<unsigned>(pixels[y * width + x]) >> plane) & 1u)
+                    row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | (0x80u >> (x % 8)));
+            append_packed(body, row);
+        }
+    }
+    return body;
+}
+
+Bytes chunk(std::string_view id, const Bytes& data)
+{
+    Bytes out(id.begin(), id.end());
+    out.resize(CHUNK_HEADER_SIZE);
+    store_be32(out.data() + ID_SIZE, static_cast<std::uint32_t>(data.size()));
+    append(out, data);
+    if (data.size() % 2 != 0)
+        out.push_back(0);
+    return out;
+}
+
+Bytes ilbm_file(const Bytes& pixels, std::size_t width, std::size_t height)
+{
+    Bytes bmhd(BMHD_SIZE, 0);
+    store_be16(bmhd.data(), static_cast<std::uint32_t>(width));
+    store_be16(bmhd.data() + 2, static_cast<std::uint32_t>(height));
+    bmhd[8] = CHUNKY_PLANES;
+    bmhd[10] = COMPRESSION_BYTERUN1;
+    bmhd[14] = bmhd[15] = 1;
+    store_be16(bmhd.data() + 16, static_cast<std::uint32_t>(width));
+    store_be16(bmhd.data() + 18, static_cast<std::uint32_t>(height));
+    Bytes form(ID_ILBM.begin(), ID_ILBM.end());
+    append(form, chunk(ID_BMHD, bmhd));
+    append(form, chunk(ID_CMAP, palette()));
+    append(form, chunk(ID_BODY, ilbm_body(pixels, width, height)));
+    return chunk(ID_FORM, form);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int width = argc == 5 ? std::atoi(argv[2]) : 0;
+    const int height = argc == 5 ? std::atoi(argv[3]) : 0;
+    const std::string form = argc == 5 ? argv[1] : "";
+    if ((form != "pbm" && form != "ilbm") || width < 1 || width > 65535 || height < 1 || height > 65535) {
+        std::fprintf(stderr, "use: %s pbm|ilbm WIDTH HEIGHT output.lbm\n", argc > 0 ? argv[0] : "make_bench_input");
+        return 1;
+    }
+    const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+    Bytes pixels(w * h);
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x)
+            pixels[y * w + x] = pixel(static_cast<int>(x), static_cast<int>(y), width);
+    BitMapHeader header{};
+    header.Width = static_cast<std::uint16_t>(width);
+    header.Height = static_cast<std::uint16_t>(height);
+    if (form == "pbm")
+        return save_lbm(argv[4], pixels.data(), palette().data(), header);
+    const Bytes file = ilbm_file(pixels, w, h);
+    std::FILE* out = std::fopen(argv[4], "wb");
+    const bool written = out != nullptr && std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    return out != nullptr && std::fclose(out) == 0 && written ? 0 : 1;
+}
