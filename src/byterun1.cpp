@@ -163,6 +163,11 @@ struct UnpackPosition {
     std::size_t done;
 };
 
+// A short packet is moved as whole words, which may write past its end: the
+// words are taken only where the data and the row have room for them, and
+// what they write past the packet the next packets overwrite.
+constexpr std::size_t WORD = 8;
+
 // The common case: packets that lie wholly inside both the data and the
 // row. Stops in front of the first packet that does not.
 UnpackPosition unpack_whole_packets(const std::uint8_t* data, std::size_t size, std::uint8_t* destination,
@@ -170,18 +175,28 @@ UnpackPosition unpack_whole_packets(const std::uint8_t* data, std::size_t size, 
 {
     while (at.done < count && at.in < size) {
         const auto control = static_cast<std::int8_t>(data[at.in]);
+        const std::size_t room = count - at.done;
+        std::uint8_t* to = destination + at.done;
         if (control >= 0) {
             const auto length = static_cast<std::size_t>(control) + 1;
-            if (length > count - at.done || length >= size - at.in)
+            const std::size_t left = size - at.in - 1;
+            if (length > room || length > left)
                 break;
-            copy_bytes(destination + at.done, data + at.in + 1, length);
+            if (length <= WORD && room >= WORD && left >= WORD)
+                std::memcpy(to, data + at.in + 1, WORD);
+            else
+                copy_bytes(to, data + at.in + 1, length);
             at.in += 1 + length;
             at.done += length;
         } else if (control != -128) {
             const auto length = static_cast<std::size_t>(1 - control);
-            if (length > count - at.done || size - at.in < 2)
+            if (length > room || size - at.in < 2)
                 break;
-            fill_bytes(destination + at.done, data[at.in + 1], length);
+            const std::uint64_t word = data[at.in + 1] * ONES;
+            if (length <= 2 * WORD && room >= 2 * WORD)
+                std::memcpy(to, &word, WORD), std::memcpy(to + WORD, &word, WORD);
+            else
+                fill_bytes(to, data[at.in + 1], length);
             at.in += 2;
             at.done += length;
         } else {

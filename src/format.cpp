@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "platform.h"
+
 void swap_bytes(void* buffer, std::size_t count)
 {
     auto* bytes = static_cast<std::uint8_t*>(buffer);
@@ -22,15 +24,29 @@ void store_be16(std::uint8_t* bytes, std::uint32_t value)
     bytes[1] = static_cast<std::uint8_t>(value);
 }
 
+namespace {
+
+// Images and output files this large are worth large pages.
+constexpr std::size_t LARGE_BUFFER = std::size_t{4} << 20;
+
+Buffer advised(void* block, std::size_t size)
+{
+    if (block != nullptr && size >= LARGE_BUFFER)
+        advise_large_buffer(block, size);
+    return Buffer(static_cast<std::uint8_t*>(block));
+}
+
+}  // namespace
+
 Buffer allocate_zeroed(std::size_t size)
 {
     // calloc leaves large blocks to the kernel's zero pages, so a big image
     // costs nothing until its rows are decoded. A zero size still gets a
     // distinct non-null block.
-    return Buffer(static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
+    return advised(std::calloc(size == 0 ? 1 : size, 1), size);
 }
 
 Buffer allocate_uninitialized(std::size_t size)
 {
-    return Buffer(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size)));
+    return advised(std::malloc(size == 0 ? 1 : size), size);
 }

@@ -29,5 +29,9 @@ struct OutputResult {
 // attempt stays behind. Devices and pipes are written directly.
 OutputResult write_output_file(const char* path, std::span<const std::uint8_t> file);
 
+// Asks for large pages behind a large heap block that is about to be filled,
+// which spares thousands of page faults; a hint the host may ignore.
+void advise_large_buffer(void* buffer, std::size_t size);
+
 // Writes `text` to the controlling terminal, when there is one.
 void tell_terminal(std::string_view text);

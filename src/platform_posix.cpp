@@ -2,6 +2,7 @@
 #include "platform.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,6 +164,25 @@ OutputResult write_output_file(const char* path, std::span<const std::uint8_t> f
     if (exists && !writable(path))
         return cannot_open();
     return replace_output(file, plan_replacement(path, existing, exists));
+}
+
+// ---------------------------------------------------------------------------
+// Memory
+
+void advise_large_buffer(void* buffer, std::size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    // Only whole large pages inside the block: the block's neighbours keep
+    // small pages, and no page is taken that the block does not cover.
+    constexpr std::uintptr_t LARGE_PAGE = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t first = (start + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
+    const std::uintptr_t last = (start + size) / LARGE_PAGE * LARGE_PAGE;
+    if (first < last)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)buffer, (void)size;
+#endif
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Speed comparison, side by side in one run: lbm640 against cp of the same
+# file, netpbm (ilbmtoppm | pnmpad | ppmtoilbm) and ffmpeg (decode and pad),
+# timed with hyperfine; lbm640's instructions per output pixel counted with
+# callgrind, and its peak memory over that of an empty run of the program.
+# Prints the README's Performance table (ratios) and the raw figures.
+#
+#   tools/compare.sh            (needs: hyperfine netpbm ffmpeg valgrind time python3)
+#
+# Inputs are 600 x 480 and 600 x 8000 pictures, 8-plane ByteRun1 ILBM and
+# PBM, made by tools/make_bench_input. The work folder is under the build
+# folder, on the same disk as a user's files would be: lbm640's runs include
+# its flush to disk and rename.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-compare}
+cmake -S "$root" -B "$build" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j2 --target lbm640 make_bench_input >/dev/null
+work=$(mktemp -d "$build/compare.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+lbm640=$build/lbm640
+
+for form in ilbm pbm; do
+  for height in 480 8000; do
+    "$build/make_bench_input" "$form" 600 "$height" "$work/$form-$height.lbm"
+  done
+done
+
+pad="-left 20 -right 20"  # 600 -> 640, as lbm640 centers it
+for input in ilbm-480 ilbm-8000 pbm-480 pbm-8000; do
+  in=$work/$input.lbm
+  hyperfine -N --warmup 3 --min-runs 20 --export-json "$work/$input.json" \
+    -n cp "cp $in $work/out.cp" \
+    -n lbm640 "$lbm640 $in $work/out.lbm" \
+    -n netpbm "sh -c 'ilbmtoppm -quiet $in | pnmpad -quiet $pad | ppmtoilbm -quiet -maxplanes 8 > $work/out.netpbm'" \
+    -n ffmpeg "ffmpeg -v error -y -i $in -vf pad=640:ih:(ow-iw)/2:0 -frames:v 1 $work/out.bmp" \
+    >/dev/null
+  height=${input#*-}
+  instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$lbm640" "$in" "$work/out.lbm" 2>&1 |
+                 sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+  peak=$(/usr/bin/time -f %M "$lbm640" "$in" "$work/out.lbm" 2>&1 >/dev/null)
+  # The usage run ends with status 1; time then prints a line before %M.
+  empty=$( (/usr/bin/time -f %M "$lbm640" 2>&1 >/dev/null || true) | tail -1)
+  echo "$input $instructions $height $peak $empty $(stat -c %s "$in")" >> "$work/counts"
+done
+
+python3 - "$work" <<'PY'
+import json, sys, os
+work = sys.argv[1]
+counts = {}
+for line in open(os.path.join(work, "counts")):
+    name, instr, height, peak, empty, size = line.split()
+    counts[name] = (int(instr), int(height), int(peak), int(empty), int(size))
+print("| input (600 wide) | lbm640 / cp | netpbm / lbm640 | ffmpeg / lbm640 | instructions per output pixel | peak memory over an empty run |")
+print("|---|---|---|---|---|---|")
+raw = []
+for name in ["ilbm-480", "ilbm-8000", "pbm-480", "pbm-8000"]:
+    results = {r["command"]: r["mean"] for r in json.load(open(os.path.join(work, name + ".json")))["results"]}
+    instr, height, peak, empty, size = counts[name]
+    image = 640 * height
+    form, h = name.split("-")
+    print(f"| {form.upper()} 600 x {h} | {results['lbm640'] / results['cp']:.1f} | "
+          f"{results['netpbm'] / results['lbm640']:.0f} | {results['ffmpeg'] / results['lbm640']:.0f} | "
+          f"{instr / image:.1f} | {(peak - empty) / 1024:.1f} MiB (file {size / 2**20:.1f} MiB, image {image / 2**20:.1f} MiB) |")
+    raw.append(f"{name}: " + ", ".join(f"{k} {v * 1000:.2f} ms" for k, v in results.items()) + f", {instr} instructions")
+print()
+for line in raw:
+    print(line)
+PY
