@@ -45,7 +45,7 @@ Bytes plane_rows(const Bytes& pixels, std::size_t width, std::size_t height)
     for (std::size_t y = 0; y < height; ++y)
         for (unsigned k = 0; k < CHUNKY_PLANES; ++k)
             for (std::size_t x = 0; x < width; ++x)
-                if ((pixels[y * width + x] >> k) & 1u)
+                if ((static_cast<unsigned>(pixels[y * width + x]) >> k) & 1u)
                     planes[(y * CHUNKY_PLANES + k) * plane_row + x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
     return planes;
 }
