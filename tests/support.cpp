@@ -136,6 +136,9 @@ void set_limit(int resource, long long value)
     if (out_fd < 0 || err_fd < 0 || in_fd < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0 ||
         ::dup2(in_fd, 0) < 0)
         ::_exit(126);
+    // A session of its own: no terminal, so nothing the program writes to
+    // one reaches whoever runs the tests.
+    ::setsid();
     if (options.file_size_limit >= 0)
         ::signal(SIGXFSZ, SIG_IGN);
     set_limit(RLIMIT_FSIZE, options.file_size_limit);
