@@ -76,7 +76,8 @@ namespace {
 // including the lowest zero byte (which is the only one used).
 constexpr std::uint64_t zero_bytes(std::uint64_t word) { return (word - ONES) & ~word & HIGHS; }
 
-std::size_t lowest_byte(std::uint64_t flags) { return static_cast<std::size_t>(std::countr_zero(flags)) / 8; }
+// The index of the lowest byte of `word` that is not zero.
+std::size_t lowest_byte_set(std::uint64_t word) { return static_cast<std::size_t>(std::countr_zero(word)) / 8; }
 
 // Length of a replicate packet: the run of window[0]. A run that stops inside
 // the window ends at its last equal byte; a run that reaches the window's end
@@ -84,16 +85,36 @@ std::size_t lowest_byte(std::uint64_t flags) { return static_cast<std::size_t>(s
 std::size_t replicate_length(const std::uint8_t* window, std::size_t n)
 {
     const std::uint8_t value = window[0];
-    std::size_t p = 1;
     if constexpr (WORD_SCAN) {
-        const std::uint64_t pattern = value * ONES;
-        for (; p + 8 <= n; p += 8)
-            if (const std::uint64_t differ = load64(window + p) ^ pattern; differ != 0)
-                return p + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
+        if (n > 8) {
+            const std::uint64_t pattern = value * ONES;
+            // Most runs are short: the first word usually ends them.
+            if (const std::uint64_t differ = load64(window + 1) ^ pattern; differ != 0)
+                return 1 + lowest_byte_set(differ);
+            std::size_t p = 9;
+            for (; p + 16 <= n; p += 16) {
+                const std::uint64_t a = load64(window + p) ^ pattern, b = load64(window + p + 8) ^ pattern;
+                if ((a | b) != 0)
+                    return p + (a != 0 ? lowest_byte_set(a) : 8 + lowest_byte_set(b));
+            }
+            if (p + 8 <= n) {
+                if (const std::uint64_t differ = load64(window + p) ^ pattern; differ != 0)
+                    return p + lowest_byte_set(differ);
+                p += 8;
+            }
+            // The last few bytes as one word ending at the window's end; the
+            // bytes it shares with the words before are known to be equal.
+            if (p < n) {
+                if (const std::uint64_t differ = load64(window + n - 8) ^ pattern; differ != 0)
+                    return n - 8 + lowest_byte_set(differ);
+            }
+            return n;
+        }
     }
+    std::size_t p = 1;
     while (p < n && window[p] == value)
         ++p;
-    return std::min(p, n);
+    return p;
 }
 
 // Length of a literal packet: it ends in front of three equal bytes. It
@@ -106,7 +127,7 @@ std::size_t literal_length(const std::uint8_t* window, std::size_t n)
         for (; p + 10 <= n; p += 8) {
             const std::uint64_t a = load64(window + p), b = load64(window + p + 1), c = load64(window + p + 2);
             if (const std::uint64_t triples = zero_bytes((a ^ b) | (b ^ c)); triples != 0)
-                return p + lowest_byte(triples);
+                return p + lowest_byte_set(triples);
         }
     }
     for (; p + 2 < n; ++p)
@@ -170,7 +191,7 @@ constexpr std::size_t WORD = 8;
 
 // The common case: packets that lie wholly inside both the data and the
 // row. Stops in front of the first packet that does not.
-UnpackPosition unpack_whole_packets(const std::uint8_t* data, std::size_t size, std::uint8_t* destination,
+[[gnu::always_inline]] inline UnpackPosition unpack_whole_packets(const std::uint8_t* data, std::size_t size, std::uint8_t* destination,
                                     std::size_t count, UnpackPosition at)
 {
     while (at.done < count && at.in < size) {
@@ -206,19 +227,16 @@ UnpackPosition unpack_whole_packets(const std::uint8_t* data, std::size_t size, 
     return at;
 }
 
-}  // namespace
-
-void unpack_byterun1(InputStream& source, std::uint8_t* destination, std::size_t count)
+// One row: whole packets first, then what is left with every check: a
+// packet cut short by the end of the data, the end of the data itself, or a
+// packet that runs past the row. Returns where the next row's data starts;
+// `past_end` is set when the row read past the end of the data.
+[[gnu::always_inline]] inline std::size_t unpack_row(const std::uint8_t* data, std::size_t size, std::size_t in, std::uint8_t* destination,
+                       std::size_t count, bool& past_end)
 {
-    const std::uint8_t* const data = source.bytes.data();
-    const std::size_t size = source.bytes.size();
-    const std::size_t start = source.position < size ? static_cast<std::size_t>(source.position) : size;
-    const UnpackPosition whole = unpack_whole_packets(data, size, destination, count, {start, 0});
-    std::size_t in = whole.in;
+    const UnpackPosition whole = unpack_whole_packets(data, size, destination, count, {in, 0});
+    in = whole.in;
     std::size_t done = whole.done;
-    // What is left: a packet cut short by the end of the data, the end of
-    // the data itself, or a packet that runs past the row.
-    bool past_end = false;
     while (done < count) {
         if (in == size) {
             fill_bytes(destination + done, MISSING_BYTE, count - done);
@@ -243,7 +261,25 @@ void unpack_byterun1(InputStream& source, std::uint8_t* destination, std::size_t
             done += kept;
         }
     }
+    return in;
+}
+
+}  // namespace
+
+void unpack_byterun1_rows(InputStream& source, std::uint8_t* destination, std::size_t count, std::size_t rows)
+{
+    const std::uint8_t* const data = source.bytes.data();
+    const std::size_t size = source.bytes.size();
+    std::size_t in = source.position < size ? static_cast<std::size_t>(source.position) : size;
+    bool past_end = false;
+    for (std::size_t row = 0; row < rows; ++row)
+        in = unpack_row(data, size, in, destination + row * count, count, past_end);
     if (source.position < size)
         source.position = in;  // a stream past its end stays where it is
     source.error = source.error || (past_end && source.read_failed);
+}
+
+void unpack_byterun1(InputStream& source, std::uint8_t* destination, std::size_t count)
+{
+    unpack_byterun1_rows(source, destination, count, 1);
 }

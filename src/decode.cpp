@@ -5,20 +5,22 @@
 
 namespace {
 
-// Takes exactly one row, or one plane row, from the stream. Compression 1 is
-// ByteRun1; every other value means the bytes are stored as they are. Bytes
-// past the end of the stream read as 255.
-void read_stream_row(InputStream& stream, const BitMapHeader& header, std::uint8_t* row,
-                     std::size_t length)
+// Takes exactly `rows` rows, or plane rows, of `length` bytes from the
+// stream, into consecutive rows at `row`. Compression 1 is ByteRun1, every
+// row packed on its own; every other value means the bytes are stored as
+// they are. Bytes past the end of the stream read as 255.
+void read_stream_rows(InputStream& stream, const BitMapHeader& header, std::uint8_t* row, std::size_t length,
+                      std::size_t rows)
 {
     if (header.Compression == COMPRESSION_BYTERUN1) {
-        unpack_byterun1(stream, row, length);
+        unpack_byterun1_rows(stream, row, length, rows);
         return;
     }
-    const std::span<const std::uint8_t> stored = stream_take(stream, length);
+    const std::size_t total = length * rows;
+    const std::span<const std::uint8_t> stored = stream_take(stream, total);
     if (!stored.empty())
         std::memcpy(row, stored.data(), stored.size());
-    std::memset(row + stored.size(), 255, length - stored.size());
+    std::memset(row + stored.size(), 255, total - stored.size());
 }
 
 int stream_result(const InputStream& stream) { return stream_error(stream) ? -1 : 0; }
@@ -32,13 +34,15 @@ int decode_pbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_
     const Buffer row = allocate_zeroed(width + 2);
     if (!row || header.Planes != CHUNKY_PLANES)
         return -1;
-    for (std::size_t r = 0; r < rows; ++r) {
-        // An even-width row goes straight into the image; an odd-width row's
-        // pad byte is read and dropped.
-        std::uint8_t* target = width % 2 == 0 ? pixels + r * width : row.get();
-        read_stream_row(stream, header, target, pbm_row_bytes(width));
-        if (target == row.get())
+    // Even-width rows are stored just as the image holds them; an odd-width
+    // row's pad byte is read and dropped.
+    if (width % 2 == 0) {
+        read_stream_rows(stream, header, pixels, width, rows);
+    } else {
+        for (std::size_t r = 0; r < rows; ++r) {
+            read_stream_rows(stream, header, row.get(), pbm_row_bytes(width), 1);
             std::memcpy(pixels + r * width, row.get(), width);
+        }
     }
     return stream_result(stream);
 }
@@ -57,8 +61,7 @@ int decode_ilbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size
     if (!planes)
         return -1;
     for (std::size_t r = 0; r < rows; ++r) {
-        for (std::size_t k = 0; k < plane_rows; ++k)
-            read_stream_row(stream, header, planes.get() + k * plane_row, plane_row);
+        read_stream_rows(stream, header, planes.get(), plane_row, plane_rows);
         planar_to_chunky(planes.get(), plane_row, width, pixels + r * width);
     }
     return stream_result(stream);

@@ -217,6 +217,9 @@ std::size_t pack_byterun1(std::uint8_t* destination, const std::uint8_t* source,
 // replicate packet of 255). A packet that runs past `count` is still consumed
 // whole (the next row starts after it) but its surplus bytes are dropped.
 void unpack_byterun1(InputStream& source, std::uint8_t* destination, std::size_t count);
+// The same for `rows` rows of `count` bytes, each packed on its own, placed
+// one after the other: what that many calls would do, in one.
+void unpack_byterun1_rows(InputStream& source, std::uint8_t* destination, std::size_t count, std::size_t rows);
 
 // ---------------------------------------------------------------------------
 // Plane conversion: one row of eight plane rows, each `plane_row` bytes apart
