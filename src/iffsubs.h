@@ -40,6 +40,7 @@ inline constexpr std::string_view ID_ILBM = "ILBM";
 inline constexpr std::string_view ID_BMHD = "BMHD";
 inline constexpr std::string_view ID_CMAP = "CMAP";
 inline constexpr std::string_view ID_BODY = "BODY";
+inline constexpr std::string_view ID_CAMG = "CAMG";  // Amiga display mode
 
 inline constexpr std::size_t ID_SIZE = 4;            // every chunk identifier
 inline constexpr std::size_t CHUNK_SIZE_FIELD = 4;   // big-endian chunk length
@@ -59,6 +60,10 @@ inline constexpr std::uint8_t COMPRESSION_NONE = 0;
 inline constexpr std::uint8_t COMPRESSION_BYTERUN1 = 1;
 // An ILBM with this masking stores one extra plane row (the mask) per row.
 inline constexpr std::uint8_t MASKING_HAS_MASK = 1;
+// CAMG holds a big-endian 32-bit display mode; with this bit set (hold and
+// modify) two of the planes are control bits, not palette index bits.
+inline constexpr std::size_t CAMG_MODE_SIZE = 4;
+inline constexpr std::uint32_t CAMG_HAM = 0x800;
 
 enum FormType : int { FORM_TYPE_PBM = 0, FORM_TYPE_ILBM = 1 };
 
@@ -257,6 +262,8 @@ int read_bmhd(BitMapHeader& header, InputStream& stream);
 int read_cmap(InputStream& stream, std::uint8_t* palette, std::size_t max_entries);
 // On success the stream stands at the first byte of the BODY data.
 int find_body(InputStream& stream);
+// 1 when a CAMG chunk of at least 4 bytes says hold-and-modify, else 0.
+int is_ham(InputStream& stream);
 
 // No limit on the width for load_lbm and read_lbm.
 inline constexpr std::size_t ANY_WIDTH = SIZE_MAX;

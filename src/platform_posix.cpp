@@ -2,11 +2,14 @@
 #include "platform.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -92,19 +95,50 @@ mode_t ordinary_new_file_mode()
     return 0666 & ~mask;
 }
 
-// Where a replacement goes and which permission bits it gets: an existing
-// file keeps its own, with a symbolic link followed to the file it names.
+// Where a replacement goes and what it keeps of the file it replaces: the
+// permission bits (never setuid or setgid), and the owner and group where
+// the system lets the runner give them.
 struct Replacement {
     std::string target;
     mode_t mode;
+    bool replaces = false;
+    uid_t owner = 0;
+    gid_t group = 0;
 };
 
-Replacement plan_replacement(const char* path, const struct stat& existing, bool exists)
+Replacement replacing(const char* path, const struct stat& existing)
 {
-    if (!exists)
-        return {path, ordinary_new_file_mode()};
+    // A symbolic link stays a link: the file it names is the one replaced.
     const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path, nullptr));
-    return {resolved ? resolved.get() : path, existing.st_mode & 0777};
+    return {resolved ? resolved.get() : path, existing.st_mode & 0777, true, existing.st_uid, existing.st_gid};
+}
+
+// Links to links are followed this far, as the system itself would.
+constexpr int MAX_LINK_HOPS = 40;
+
+// A symbolic link to a name that does not exist yet: an ordinary open for
+// writing creates the file it names, so the new file goes there. A relative
+// link is read from the link's own folder. Returns false, with errno set,
+// for a chain of links that does not end.
+bool dangling_link_target(const char* path, std::string& target)
+{
+    std::filesystem::path current = path;
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        struct stat link {};
+        std::error_code error;
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            target = current.string();
+            return true;
+        }
+        const std::filesystem::path named = std::filesystem::read_symlink(current, error);
+        if (error) {
+            errno = error.value();
+            return false;
+        }
+        current = named.is_absolute() ? named : current.parent_path() / named;
+    }
+    errno = ELOOP;
+    return false;
 }
 
 // A replacement may not overwrite what an ordinary open for writing would
@@ -118,13 +152,100 @@ bool writable(const char* path)
     return true;
 }
 
+// --- The temporary file and the signals that would strand it ---------------
+//
+// While the temporary file exists, an interrupt, a termination, a hang-up or
+// the file-size limit's signal removes it and then ends the process by that
+// same signal, so the caller still sees what killed it. The handler only
+// unlinks a name prepared beforehand. A signal the caller chose to ignore
+// stays ignored.
+
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+std::atomic<const char*> pending_temporary{nullptr};
+struct sigaction previous_actions[std::size(CLEANUP_SIGNALS)];
+
+extern "C" void remove_temporary_and_die(int signal_number)
+{
+    if (const char* name = pending_temporary.load(); name != nullptr)
+        ::unlink(name);
+    // The handler was installed to reset itself: this ends the process.
+    ::raise(signal_number);
+}
+
+void install_cleanup_handlers()
+{
+    struct sigaction action {};
+    action.sa_handler = remove_temporary_and_die;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(CLEANUP_SIGNALS); ++i) {
+        ::sigaction(CLEANUP_SIGNALS[i], nullptr, &previous_actions[i]);
+        if (previous_actions[i].sa_handler != SIG_IGN)
+            ::sigaction(CLEANUP_SIGNALS[i], &action, nullptr);
+    }
+}
+
+void restore_handlers()
+{
+    for (std::size_t i = 0; i < std::size(CLEANUP_SIGNALS); ++i)
+        ::sigaction(CLEANUP_SIGNALS[i], &previous_actions[i], nullptr);
+}
+
+// Holds the cleanup signals back while the temporary file comes or goes, so
+// that a handler never sees it half made or half gone.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal_number : CLEANUP_SIGNALS)
+            sigaddset(&held, signal_number);
+        ::sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 // Exclusive, with an unpredictable name, in the target's own folder so that
 // the rename stays on one file system.
 int create_temporary_beside(const std::string& target, std::string& name)
 {
     const std::filesystem::path folder = std::filesystem::path(target).parent_path();
     name = (folder.empty() ? std::string(".") : folder.string()) + "/.lbm640-XXXXXX";
-    return ::mkstemp(name.data());
+    const SignalsHeld held;
+    const int descriptor = ::mkstemp(name.data());
+    if (descriptor >= 0) {
+        pending_temporary = name.c_str();
+        install_cleanup_handlers();
+    }
+    return descriptor;
+}
+
+// Renames the temporary file into place, or removes it; either way it is
+// gone when this returns, and the signals act as they did before.
+bool finish_temporary(const std::string& name, const std::string& target, bool keep)
+{
+    const SignalsHeld held;
+    const bool renamed = keep && std::rename(name.c_str(), target.c_str()) == 0;
+    if (!renamed)
+        ::unlink(name.c_str());
+    pending_temporary = nullptr;
+    restore_handlers();
+    return renamed;
+}
+
+// Owner and group where the system allows (root always; an ordinary user
+// keeps a group that is one of theirs), else the runner's: no failure.
+void keep_owner(int descriptor, const Replacement& plan)
+{
+    if (plan.replaces && ::fchown(descriptor, plan.owner, plan.group) != 0)
+        [[maybe_unused]] const int group_only = ::fchown(descriptor, static_cast<uid_t>(-1), plan.group);
 }
 
 OutputResult replace_output(std::span<const std::uint8_t> file, const Replacement& plan)
@@ -133,13 +254,11 @@ OutputResult replace_output(std::span<const std::uint8_t> file, const Replacemen
     const int descriptor = create_temporary_beside(plan.target, temporary);
     if (descriptor < 0)
         return cannot_open();
+    keep_owner(descriptor, plan);
     const bool written = ::fchmod(descriptor, plan.mode) == 0 && write_all(descriptor, file) &&
                          ::fsync(descriptor) == 0;
     const bool closed = ::close(descriptor) == 0;
-    if (written && closed && std::rename(temporary.c_str(), plan.target.c_str()) == 0)
-        return {};
-    ::unlink(temporary.c_str());
-    return failed_writing();
+    return finish_temporary(temporary, plan.target, written && closed) ? OutputResult{} : failed_writing();
 }
 
 // Devices and pipes cannot be replaced; they are written as they are, and
@@ -157,13 +276,22 @@ OutputResult write_directly(const char* path, std::span<const std::uint8_t> file
 
 OutputResult write_output_file(const char* path, std::span<const std::uint8_t> file)
 {
+    if (*path == '\0')
+        return {FAILURE_CANNOT_OPEN, ENOENT};  // as opening an empty name fails
     struct stat existing {};
-    const bool exists = ::stat(path, &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode))
-        return write_directly(path, file);
-    if (exists && !writable(path))
+    if (::stat(path, &existing) == 0) {
+        if (!S_ISREG(existing.st_mode))
+            return write_directly(path, file);
+        if (!writable(path))
+            return cannot_open();
+        return replace_output(file, replacing(path, existing));
+    }
+    // A new file; a failure to create it (a missing folder, also behind a
+    // dangling link) is reported for the name the user gave.
+    std::string target;
+    if (!dangling_link_target(path, target))
         return cannot_open();
-    return replace_output(file, plan_replacement(path, existing, exists));
+    return replace_output(file, {target, ordinary_new_file_mode()});
 }
 
 // ---------------------------------------------------------------------------

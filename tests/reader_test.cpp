@@ -318,6 +318,30 @@ TEST(ReadLbm, AcceptedFileGivesItsImage)
     EXPECT_EQ(Bytes(image.palette.get(), image.palette.get() + PALETTE_SIZE), palette_data(256));
 }
 
+// A CAMG display mode with the hold-and-modify bit makes an ILBM's pixels
+// something else than palette indices: refused like a wrong plane count,
+// before the width. Other modes, short CAMGs and PBM files are read.
+TEST(ReadLbm, HoldAndModifyIlbmIsRefused)
+{
+    const Bytes ilbm_body = chunk("BODY", ::ilbm_body(kHeader, kPixels));
+    const auto ilbm_with_camg = [&](const Bytes& camg, bool camg_last = false) {
+        return camg_last ? form("ILBM", {bmhd_chunk(), cmap_chunk(), ilbm_body, chunk("CAMG", camg)})
+                         : form("ILBM", {bmhd_chunk(), chunk("CAMG", camg), cmap_chunk(), ilbm_body});
+    };
+    expect_outcomes({
+        {"HAM", ilbm_with_camg(be32(0x800)), FAILURE_UNDECODABLE},
+        {"HAM and hires, CAMG after BODY", ilbm_with_camg(be32(0x8800), true), FAILURE_UNDECODABLE},
+        {"HAM too wide", ilbm_with_camg(be32(0x800)), FAILURE_UNDECODABLE, false, 4},
+        {"extra-half-brite", ilbm_with_camg(be32(0x80)), FAILURE_NONE},
+        {"hires and interlace", ilbm_with_camg(be32(0x8004)), FAILURE_NONE},
+        {"CAMG of 2 bytes", ilbm_with_camg(hex("08 00")), FAILURE_NONE},
+        // Its pad byte behind it would make the mode 0x800 if read as four.
+        {"CAMG of 3 bytes", ilbm_with_camg(hex("00 00 08")), FAILURE_NONE},
+        {"PBM with a HAM CAMG", form("PBM ", {bmhd_chunk(), chunk("CAMG", be32(0x800)), cmap_chunk(), body_chunk()}),
+         FAILURE_NONE},
+    });
+}
+
 // --- load_lbm's own reports ------------------------------------------------------
 
 using LoadLbmDeathTest = ::testing::Test;

@@ -150,15 +150,18 @@ void set_limit(int resource, long long value)
     }
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0)
         ::_exit(126);
+    for (const int signal_number : options.ignored_signals)
+        ::signal(signal_number, SIG_IGN);
     ::alarm(options.alarm_seconds);
+    std::vector<std::string> words = options.wrapper;
+    words.push_back(options.argv0.empty() || !options.wrapper.empty() ? options.program : options.argv0);
+    words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    std::string argv0 = options.argv0.empty() ? options.program : options.argv0;
-    argv.push_back(argv0.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies)
-        argv.push_back(arg.data());
+    for (std::string& word : words)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
-    ::execv(options.program.c_str(), argv.data());
+    const std::string& executable = options.wrapper.empty() ? options.program : options.wrapper.front();
+    ::execv(executable.c_str(), argv.data());
     ::_exit(127);
 }
 
@@ -246,10 +249,25 @@ RunResult run_program(const std::vector<std::string>& args, const RunOptions& op
     if (feeder > 0)
         ::waitpid(feeder, nullptr, 0);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    result.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
     if (!out_pipe)
         result.out = slurp(out);
     result.err = slurp(err);
     return result;
+}
+
+std::string find_tool(std::string_view name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+        start = end + 1;
+    }
+    return {};
 }
 
 std::string program_for_everyone(const fs::path& folder)

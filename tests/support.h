@@ -41,6 +41,7 @@ private:
 
 struct RunResult {
     int status = -1;  // exit status, or -1 when ended by a signal
+    int signal = 0;   // the signal that ended it, if one did
     std::string out;
     std::string err;
 };
@@ -55,6 +56,8 @@ struct RunOptions {
     unsigned alarm_seconds = 60;       // a run that hangs is killed and fails
     std::optional<Bytes> stdin_bytes;  // fed through a pipe; otherwise /dev/null
     bool stdout_pipe = false;          // standard output is a pipe, not a file
+    std::vector<std::string> wrapper;  // a command that runs the program, such as strace
+    std::vector<int> ignored_signals;  // set to be ignored, as nohup does
 };
 
 // Runs the built lbm640 (or options.program) with `args` and captures both streams.
@@ -105,6 +108,9 @@ Image load_back(const std::filesystem::path& path);
 // (640 - width) / 2 copies of its first pixel in front and the rest of the
 // padding as copies of its last pixel behind. Built without the driver's code.
 Bytes widened(const Bytes& pixels, std::size_t width, std::size_t height);
+
+// The full path of a tool found on PATH, or empty.
+std::string find_tool(std::string_view name);
 
 // The built program copied where every user can run it, for runs as another
 // user; empty when that is impossible here.

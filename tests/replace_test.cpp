@@ -1,0 +1,257 @@
+// Replacing the output as the program does it: nothing left behind by a
+// run that is killed or fails after its last write, owner and group kept,
+// links and odd names handled as an ordinary open for writing would.
+//
+// Failures and signals are made to happen at a chosen system call with
+// strace's fault injection, so the program needs no test hooks.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "iffsubs.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Bytes kInput = lbm_file("PBM ", make_header(300, 20), noise(300 * 20, 8, 5), palette_data(256));
+const Bytes kOld = text_bytes("the old output, byte for byte");
+
+// Every name in the folder with its bytes (links as their targets' names).
+std::map<std::string, Bytes> snapshot(const TempDir& dir)
+{
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        files[entry.path().filename().string()] = entry.is_symlink() ? text_bytes(fs::read_symlink(entry).string())
+                                                                     : read_file(entry.path());
+    return files;
+}
+
+std::vector<std::string> strace_injecting(const std::string& call, const std::string& what)
+{
+    return {find_tool("strace"), "-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+            "inject=" + call + ":" + what};
+}
+
+struct Layout {
+    const char* name;
+    bool in_place;
+};
+constexpr Layout kLayouts[] = {{"separate output", false}, {"in place", true}};
+
+// The folder before a run: the input, and an old output unless in place.
+std::string prepare(const TempDir& dir, const Layout& setup)
+{
+    write_file(dir / "in.lbm", kInput);
+    if (setup.in_place)
+        return "in.lbm";
+    write_file(dir / "out.lbm", kOld);
+    return "out.lbm";
+}
+
+TEST(KilledRun, SignalsWhileWritingLeaveTheFolderAsItWas)
+{
+    if (find_tool("strace").empty())
+        GTEST_SKIP() << "strace is not installed";
+    for (const auto& [signal_name, signal_number] :
+         {std::pair{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"XFSZ", SIGXFSZ}}) {
+        for (const Layout& setup : kLayouts) {
+            SCOPED_TRACE(std::string(signal_name) + ", " + setup.name);
+            TempDir dir;
+            const std::string output = prepare(dir, setup);
+            const auto before = snapshot(dir);
+            RunOptions options;
+            options.cwd = dir.path();
+            // The first write is the new file's: the temporary file exists.
+            options.wrapper = strace_injecting("write", std::string("signal=") + signal_name + ":when=1");
+            const RunResult result = run_program({"in.lbm", output}, options);
+            EXPECT_EQ(result.signal, signal_number) << "status " << result.status << ": " << result.err;
+            EXPECT_EQ(snapshot(dir), before);
+        }
+    }
+}
+
+TEST(KilledRun, AnIgnoredSignalStaysIgnored)
+{
+    if (find_tool("strace").empty())
+        GTEST_SKIP() << "strace is not installed";
+    TempDir dir;
+    write_file(dir / "in.lbm", kInput);
+    RunOptions options;
+    options.cwd = dir.path();
+    options.ignored_signals = {SIGHUP};
+    options.wrapper = strace_injecting("write", "signal=HUP:when=1");
+    const RunResult result = run_program({"in.lbm", "out.lbm"}, options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.lbm", "out.lbm"}));
+    EXPECT_EQ(load_back(dir / "out.lbm").header.Width, 640);
+}
+
+// Which close call is the temporary file's: the first one after the flush.
+std::string temporary_close_number(const TempDir& dir, const std::string& output)
+{
+    RunOptions options;
+    options.cwd = dir.path();
+    const fs::path log = dir / "trace";
+    options.wrapper = {find_tool("strace"), "-f", "-o", log.string(), "-e", "trace=close,fsync"};
+    EXPECT_EQ(run_program({"in.lbm", output}, options).status, 0);
+    const Bytes trace = read_file(log);
+    std::size_t closes = 0;
+    bool flushed = false;
+    std::string line;
+    for (const std::uint8_t byte : trace) {
+        if (byte != '\n') {
+            line += static_cast<char>(byte);
+            continue;
+        }
+        flushed = flushed || line.find("fsync(") != std::string::npos;
+        if (line.find("close(") != std::string::npos && (++closes, flushed))
+            break;
+        line.clear();
+    }
+    fs::remove(log);
+    return std::to_string(closes);
+}
+
+// A flush, close or rename that fails comes after every write succeeded:
+// still the old output is kept byte for byte and nothing is left behind.
+TEST(FailedRun, FailuresAfterTheLastWriteKeepTheOldOutput)
+{
+    if (find_tool("strace").empty())
+        GTEST_SKIP() << "strace is not installed";
+    for (const char* call : {"fsync", "close", "rename"}) {
+        for (const Layout& setup : kLayouts) {
+            SCOPED_TRACE(std::string(call) + ", " + setup.name);
+            TempDir dir;
+            const std::string output = prepare(dir, setup);
+            std::string fault = std::string(call) == "rename" ? "error=ENOSPC" : "error=EIO";
+            if (std::string(call) == "close") {
+                // Found on a scratch copy, so the folder under test is untouched.
+                TempDir scratch;
+                prepare(scratch, setup);
+                fault += ":when=" + temporary_close_number(scratch, output);
+            }
+            const auto before = snapshot(dir);
+            RunOptions options;
+            options.cwd = dir.path();
+            options.wrapper = strace_injecting(call, fault);
+            const RunResult result = run_program({"in.lbm", output}, options);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.out, "error writing : \n");
+            EXPECT_EQ(snapshot(dir), before);
+        }
+    }
+}
+
+// The temporary file goes beside the output, not into the working folder,
+// or the final rename would cross file systems and fail.
+TEST(Replace, OutputOnAnotherFileSystem)
+{
+    struct stat shm {}, tmp {};
+    TempDir work;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(work.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
+        GTEST_SKIP() << "no /dev/shm on another file system than the temporary folder";
+    const fs::path elsewhere = fs::path("/dev/shm") / ("lbm640-test-" + std::to_string(::getpid()));
+    fs::create_directory(elsewhere);
+    write_file(work / "in.lbm", kInput);
+    write_file(elsewhere / "out.lbm", kOld);
+    RunOptions options;
+    options.cwd = work.path();
+    const RunResult result = run_program({"in.lbm", (elsewhere / "out.lbm").string()}, options);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(load_back(elsewhere / "out.lbm").header.Width, 640);
+    EXPECT_EQ(work.entries(), std::vector<std::string>{"in.lbm"});
+    std::vector<std::string> there;
+    for (const auto& entry : fs::directory_iterator(elsewhere))
+        there.push_back(entry.path().filename().string());
+    fs::remove_all(elsewhere);
+    EXPECT_EQ(there, std::vector<std::string>{"out.lbm"});
+}
+
+TEST(Replace, OwnerAndGroupAreKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    TempDir dir;
+    write_file(dir / "in.lbm", kInput);
+    write_file(dir / "out.lbm", kOld);
+    ASSERT_EQ(::chown((dir / "out.lbm").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod((dir / "out.lbm").c_str(), 06754), 0);
+    RunOptions options;
+    options.cwd = dir.path();
+    const RunResult result = run_program({"in.lbm", "out.lbm"}, options);
+    ASSERT_EQ(result.status, 0) << result.err;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "out.lbm").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0754u) << "permission bits kept, setuid and setgid dropped";
+}
+
+// A dangling link as the output: the file it names is created, as an
+// ordinary open for writing would, and the link stays a link.
+TEST(Replace, DanglingLinkCreatesTheFileItNames)
+{
+    const struct {
+        const char* name;
+        std::string link_text;  // relative to the link's folder unless absolute
+        const char* created;    // where the new file appears, under the test folder
+    } cases[] = {
+        {"relative", "../files/new.lbm", "files/new.lbm"},
+        {"absolute", "", "files/new.lbm"},
+        {"link to a link", "second", "links/third.lbm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directory(dir / "links");
+        fs::create_directory(dir / "files");
+        write_file(dir / "in.lbm", kInput);
+        const std::string text = c.link_text.empty() ? (dir / "files/new.lbm").string() : c.link_text;
+        fs::create_symlink(text, dir / "links/out.lbm");
+        if (c.link_text == "second")
+            fs::create_symlink("third.lbm", dir / "links/second");
+        RunOptions options;
+        options.cwd = dir.path();
+        const RunResult result = run_program({"in.lbm", "links/out.lbm"}, options);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(fs::is_symlink(dir / "links/out.lbm"));
+        EXPECT_EQ(fs::read_symlink(dir / "links/out.lbm").string(), text);
+        EXPECT_EQ(load_back(dir / c.created).header.Width, 640);
+    }
+}
+
+TEST(Replace, NamesThatCannotBeOpenedAreTheSystemErrorLine)
+{
+    const struct {
+        const char* name;
+        const char* output;
+        const char* link_text;  // the output is a link to this, when set
+        std::string err;
+    } cases[] = {
+        {"empty name", "", nullptr, "No such file or directory\n"},
+        {"dangling link into a missing folder", "out.lbm", "nowhere/new.lbm", "out.lbm: No such file or directory\n"},
+        {"links in a circle", "out.lbm", "out.lbm", "out.lbm: Too many levels of symbolic links\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "in.lbm", kInput);
+        if (c.link_text != nullptr)
+            fs::create_symlink(c.link_text, dir / c.output);
+        const auto before = snapshot(dir);
+        RunOptions options;
+        options.cwd = dir.path();
+        const RunResult result = run_program({"in.lbm", c.output}, options);
+        EXPECT_EQ(result.status, 5);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(snapshot(dir), before);
+    }
+}
+
+}  // namespace
