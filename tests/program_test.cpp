@@ -184,6 +184,88 @@ TEST(Run, FolderAsInputIsTheSystemErrorLine)
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"pics"});
 }
 
+// Inputs the program accepts though they are not quite whole, and display
+// modes it reads: each is centered, with the palette and pixels the rules
+// give (a CMAP keeps its first 256 entries; missing pixels are 255).
+TEST(Run, LenientInputsAreCentered)
+{
+    const BitMapHeader header = make_header(6, 2);
+    const Bytes pixels = hex("01 02 03 04 05 06 07 08 09 0A 0B 0C");
+    const Bytes bmhd = chunk("BMHD", bmhd_data(header));
+    const Bytes ilbm_bmhd = chunk("BMHD", bmhd_data(make_header(6, 2, 0)));
+    const Bytes ilbm_rows = ilbm_body(make_header(6, 2, 0), pixels);
+    const Bytes body = chunk("BODY", pbm_body(header, pixels));
+    const Bytes full_palette = palette_data(300);
+    const Bytes first_256(full_palette.begin(), full_palette.begin() + PALETTE_SIZE);
+    Bytes four_entries = palette_data(4);
+    four_entries.resize(PALETTE_SIZE, 0);
+    const struct {
+        const char* name;
+        Bytes input;
+        Bytes pixels;   // what the input holds, 6 x 2
+        Bytes palette;  // all 256 entries of the output
+    } cases[] = {
+        {"CMAP of 300 entries", form("PBM ", {bmhd, chunk("CMAP", full_palette), body}), pixels, first_256},
+        {"BODY of size 0", form("PBM ", {bmhd, chunk("CMAP", palette_data(4)), chunk("BODY", {})}), repeat(12, 255),
+         four_entries},
+        {"file ends right after BODY", concat({form("PBM ", {bmhd, chunk("CMAP", palette_data(4))}), text_bytes("BODY")}),
+         repeat(12, 255), four_entries},
+        {"extra-half-brite CAMG", form("ILBM", {ilbm_bmhd, chunk("CAMG", be32(0x80)), chunk("CMAP", palette_data(4)),
+                                                chunk("BODY", ilbm_rows)}),
+         pixels, four_entries},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "in.lbm", c.input);
+        const RunResult result = run_in(dir, {"in.lbm", "out.lbm"});
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        const Image out = load_back(dir / "out.lbm");
+        EXPECT_EQ(out.pixels, widened(c.pixels, 6, 2));
+        EXPECT_EQ(out.palette, c.palette);
+    }
+}
+
+TEST(Run, HoldAndModifyIlbmIsRefused)
+{
+    const BitMapHeader header = make_header(6, 2, 0);
+    TempDir dir;
+    write_file(dir / "in.lbm", form("ILBM", {chunk("BMHD", bmhd_data(header)), chunk("CAMG", be32(0x800)),
+                                             chunk("CMAP", kPalette), chunk("BODY", ilbm_body(header, repeat(12, 3)))}));
+    const RunResult result = run_in(dir, {"in.lbm", "out.lbm"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Error decoding LBM.\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.lbm"});
+}
+
+// An ILBM written byte by byte, not with the project's helpers: 320 wide
+// (a multiple of 16, so no padding bits), plain rows. In row 0 the eight
+// pixels of group j are all j; in row 1 pixel x is x % 8, which makes plane
+// 0 all 55, plane 1 all 33, plane 2 all 0F and the rest 00.
+TEST(Run, HandWrittenIlbmRowsDecode)
+{
+    Bytes row0_planes;
+    for (unsigned k = 0; k < 8; ++k)
+        for (unsigned j = 0; j < 40; ++j)
+            row0_planes.push_back((j >> k) & 1u ? 0xFF : 0x00);
+    const Bytes row1_planes_bytes = concat({repeat(40, 0x55), repeat(40, 0x33), repeat(40, 0x0F), repeat(200, 0x00)});
+    const Bytes bmhd = hex("01 40 00 02 00 00 00 00 08 00 00 00 00 00 01 01 01 40 00 02");
+    const Bytes file = form("ILBM", {chunk("BMHD", bmhd), chunk("CMAP", kPalette),
+                                     chunk("BODY", concat({row0_planes, row1_planes_bytes}))});
+    Bytes want;
+    for (std::size_t x = 0; x < 320; ++x)
+        want.push_back(static_cast<std::uint8_t>(x / 8));
+    for (std::size_t x = 0; x < 320; ++x)
+        want.push_back(static_cast<std::uint8_t>(x % 8));
+    TempDir dir;
+    write_file(dir / "in.lbm", file);
+    const RunResult result = run_in(dir, {"in.lbm", "out.lbm"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Image out = load_back(dir / "out.lbm");
+    EXPECT_EQ(out.pixels, widened(want, 320, 2));
+}
+
 // --- Pipelines and devices ---------------------------------------------------------
 
 const Bytes kSmallInput = lbm_file("ILBM", make_header(37, 9), picture(37, 9, 5), kPalette);

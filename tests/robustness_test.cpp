@@ -1,7 +1,8 @@
 // Damaged inputs: every byte of a small valid file flipped, zeroed and set to
-// 0xFF, and the file cut at every length. Each run must end in one of the
-// program's defined outcomes, and a run that succeeds must write a sound
-// 640-wide file.
+// 0xFF, and the file cut at every length, through the in-memory reader and
+// writer. Each case must end in one of the program's defined outcomes, and
+// one that is read must give a sound 640-wide output file. A few cases also
+// go through the program itself, for the process-level outcomes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,71 +15,114 @@ namespace {
 
 // The output is a PBM 640 pixels wide whose packed rows fill its BODY exactly
 // and whose FORM size matches the file.
-void expect_sound_output(const Bytes& file)
+void expect_sound_output(std::span<const std::uint8_t> file, std::size_t height)
 {
-    ASSERT_GE(file.size(), 824u);
-    EXPECT_EQ(be32_at(file, 4) + 8u, file.size());
+    ASSERT_GE(file.size(), PBM_BODY_DATA);
+    EXPECT_EQ(load_be32(file.data() + FORM_SIZE_OFFSET) + 8u, file.size());
     InputStream stream = stream_over(file);
     ASSERT_EQ(read_form_type(stream), FORM_TYPE_PBM);
     BitMapHeader header{};
     ASSERT_EQ(read_bmhd(header, stream), 0);
     EXPECT_EQ(header.Width, OUTPUT_WIDTH);
+    EXPECT_EQ(header.Height, height);
     ASSERT_EQ(find_body(stream), 0);
     Bytes pixels(std::size_t{header.Width} * header.Height);
     EXPECT_EQ(decode_body(FORM_TYPE_PBM, header, pixels.data(), header.Height, stream), 0);
-    EXPECT_EQ(stream.position, PBM_BODY_DATA + be32_at(file, 820));
+    EXPECT_EQ(stream.position, PBM_BODY_DATA + load_be32(file.data() + PBM_BODY_DATA - 4));
 }
 
-void expect_defined_outcome(const Bytes& input, const std::string& what)
+// What the program does with the bytes, without the file system.
+void expect_defined_outcome(const Bytes& input)
 {
-    SCOPED_TRACE(what);
-    TempDir dir;
-    write_file(dir / "in.lbm", input);
-    RunOptions options;
-    options.cwd = dir.path();
-    const RunResult result = run_program({"in.lbm", "out.lbm"}, options);
-    if (result.status == 0) {
-        EXPECT_EQ(result.out + result.err, "");
-        expect_sound_output(read_file(dir / "out.lbm"));
+    LbmImage image;
+    const Failure failure = read_lbm(input, false, OUTPUT_WIDTH, image);
+    if (failure != FAILURE_NONE) {
+        EXPECT_TRUE(failure == FAILURE_INVALID || failure == FAILURE_UNDECODABLE || failure == FAILURE_TOO_WIDE)
+            << failure;
+        EXPECT_EQ(image.pixels, nullptr);
         return;
     }
-    ASSERT_EQ(result.status, 1) << result.out << result.err;
-    const std::string message = result.out + "|" + result.err;
-    EXPECT_TRUE(message == "in.lbm : Too wide to center, max = 640\n|" ||
-                message == "|Invalid : Form, Palette, or Body.\n" || message == "|Error decoding LBM.\n")
-        << message;
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.lbm"});
+    const std::size_t width = image.header.Width, height = image.header.Height;
+    ASSERT_TRUE(width >= 1 && width <= OUTPUT_WIDTH);
+    Bytes dst_image(OUTPUT_WIDTH * height);
+    center_rows(image.pixels.get(), width, height, dst_image.data());
+    image.header.Width = OUTPUT_WIDTH;
+    PbmFile file;
+    ASSERT_EQ(build_pbm(dst_image.data(), image.palette.get(), image.header, file), FAILURE_NONE);
+    expect_sound_output(file.view(), height);
 }
 
-void sweep(const Bytes& valid, const char* name)
+using Damage = std::function<Bytes(const Bytes&, std::size_t)>;
+
+void sweep(const Bytes& valid)
 {
-    const std::function<std::uint8_t(std::uint8_t)> mutations[] = {
-        [](std::uint8_t b) { return static_cast<std::uint8_t>(~b); },
-        [](std::uint8_t) { return std::uint8_t{0}; },
-        [](std::uint8_t) { return std::uint8_t{0xFF}; },
+    const Damage damages[] = {
+        [](Bytes b, std::size_t i) { return b[i] = static_cast<std::uint8_t>(~b[i]), b; },
+        [](Bytes b, std::size_t i) { return b[i] = 0, b; },
+        [](Bytes b, std::size_t i) { return b[i] = 0xFF, b; },
+        [](const Bytes& b, std::size_t i) { return Bytes(b.begin(), b.begin() + static_cast<long>(i)); },
     };
+    const char* names[] = {"flipped", "zeroed", "set to FF", "cut"};
     for (std::size_t i = 0; i < valid.size(); ++i) {
-        for (std::size_t m = 0; m < std::size(mutations); ++m) {
-            Bytes damaged = valid;
-            damaged[i] = mutations[m](damaged[i]);
-            if (damaged != valid)
-                expect_defined_outcome(damaged, std::string(name) + ": byte " + std::to_string(i) + " mutation " + std::to_string(m));
+        for (std::size_t d = 0; d < std::size(damages); ++d) {
+            SCOPED_TRACE(std::string(names[d]) + " at " + std::to_string(i));
+            expect_defined_outcome(damages[d](valid, i));
+            if (::testing::Test::HasFatalFailure())
+                return;
         }
-        expect_defined_outcome(Bytes(valid.begin(), valid.begin() + static_cast<long>(i)),
-                               std::string(name) + ": cut at " + std::to_string(i));
     }
 }
 
 TEST(DamagedInput, PbmAlwaysEndsInADefinedOutcome)
 {
-    const BitMapHeader header = make_header(7, 3, 1);
-    sweep(lbm_file("PBM ", header, noise(21, 1, 4), palette_data(2)), "PBM");
+    sweep(lbm_file("PBM ", make_header(7, 3, 1), noise(21, 1, 4), palette_data(2)));
+}
+
+TEST(DamagedInput, IlbmAlwaysEndsInADefinedOutcome)
+{
+    sweep(lbm_file("ILBM", make_header(19, 2, 1), noise(38, 3, 4), palette_data(3)));
 }
 
 TEST(DamagedInput, MaskedIlbmAlwaysEndsInADefinedOutcome)
 {
-    const BitMapHeader header = make_header(9, 2, 1, MASKING_HAS_MASK);
-    sweep(lbm_file("ILBM", header, noise(18, 2, 4), palette_data(2)), "ILBM");
+    sweep(lbm_file("ILBM", make_header(9, 2, 1, MASKING_HAS_MASK), noise(18, 2, 4), palette_data(2)));
+}
+
+// The same kinds of damage through the program: each outcome's stream,
+// message and status, and nothing written when the input is refused.
+TEST(DamagedInput, ThroughTheProgram)
+{
+    const Bytes valid = lbm_file("PBM ", make_header(7, 3, 1), noise(21, 1, 4), palette_data(2));
+    Bytes wide = valid;
+    wide[20] = 0x7F;  // BMHD Width's high byte: 32519 wide
+    Bytes four_planes = valid;
+    four_planes[28] = 4;
+    const struct {
+        const char* name;
+        Bytes input;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"cut inside BMHD", Bytes(valid.begin(), valid.begin() + 30), 1, "", "Invalid : Form, Palette, or Body.\n"},
+        {"too wide", wide, 1, "in.lbm : Too wide to center, max = 640\n", ""},
+        {"4 planes", four_planes, 1, "", "Error decoding LBM.\n"},
+        {"cut inside BODY", Bytes(valid.begin(), valid.end() - 3), 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "in.lbm", c.input);
+        RunOptions options;
+        options.cwd = dir.path();
+        const RunResult result = run_program({"in.lbm", "out.lbm"}, options);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        if (c.status == 0)
+            expect_sound_output(read_file(dir / "out.lbm"), 3);
+        else
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.lbm"});
+    }
 }
 
 }  // namespace
