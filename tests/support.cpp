@@ -150,6 +150,12 @@ void set_limit(int resource, long long value)
     }
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0)
         ::_exit(126);
+    if (!options.wrapper.empty()) {
+        // A sanitizer build's leak check cannot run under a tracer.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string flags = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+        ::setenv("ASAN_OPTIONS", flags.c_str(), 1);
+    }
     for (const int signal_number : options.ignored_signals)
         ::signal(signal_number, SIG_IGN);
     ::alarm(options.alarm_seconds);
