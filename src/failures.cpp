@@ -19,11 +19,11 @@ struct FailureRow {
 
 // FAILURE_CANNOT_OPEN has no fixed text: it is the system's line for the file.
 constexpr FailureRow FAILURES[] = {
-    {FAILURE_CANNOT_OPEN, ReportStream::ERR, EXIT_STATUS_CANNOT_OPEN, ""},
-    {FAILURE_INVALID, ReportStream::ERR, EXIT_STATUS_FAILED, "Invalid : Form, Palette, or Body."},
-    {FAILURE_UNDECODABLE, ReportStream::ERR, EXIT_STATUS_FAILED, "Error decoding LBM."},
-    {FAILURE_TOO_WIDE, ReportStream::OUT, EXIT_STATUS_FAILED, "%s : Too wide to center, max = %zu"},
-    {FAILURE_WRITING, ReportStream::OUT, EXIT_STATUS_FAILED, "error writing : "},
+    {FAILURE_CANNOT_OPEN, ReportStream::standard_error, EXIT_STATUS_CANNOT_OPEN, ""},
+    {FAILURE_INVALID, ReportStream::standard_error, EXIT_STATUS_FAILED, "Invalid : Form, Palette, or Body."},
+    {FAILURE_UNDECODABLE, ReportStream::standard_error, EXIT_STATUS_FAILED, "Error decoding LBM."},
+    {FAILURE_TOO_WIDE, ReportStream::standard_output, EXIT_STATUS_FAILED, "%s : Too wide to center, max = %zu"},
+    {FAILURE_WRITING, ReportStream::standard_output, EXIT_STATUS_FAILED, "error writing : "},
 };
 
 const FailureRow& row_of(Failure failure)
@@ -50,10 +50,14 @@ std::string too_wide_line(const char* format, const FailureContext& context)
     return line;
 }
 
+// Either separator: the file name is the same on every host.
 const char* base_name(const char* path)
 {
-    const char* slash = std::strrchr(path, '/');
-    return slash != nullptr ? slash + 1 : path;
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    return name;
 }
 
 }  // namespace
@@ -72,16 +76,23 @@ ReportStream failure_stream(Failure failure) { return row_of(failure).stream; }
 
 int failure_status(Failure failure) { return row_of(failure).status; }
 
+void report_line(ReportStream stream, std::string_view text)
+{
+    std::string line(text);
+    line += '\n';
+    write_report(stream, line);
+}
+
 void end_with_failure(Failure failure, const FailureContext& context)
 {
-    std::FILE* stream = failure_stream(failure) == ReportStream::OUT ? stdout : stderr;
-    std::fprintf(stream, "%s\n", failure_text(failure, context).c_str());
+    report_line(failure_stream(failure), failure_text(failure, context));
     std::exit(failure_status(failure));  // flushes both streams
 }
 
 void assertion_failed(const char* condition, const char* file, int line)
 {
-    std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", condition, base_name(file), line);
+    report_line(ReportStream::standard_error, std::string("Assertion failed: ") + condition + ", file " + base_name(file) +
+                                       ", line " + std::to_string(line));
     std::fflush(stderr);
     // Straight to the terminal, so it is seen even when both streams are
     // redirected.

@@ -133,7 +133,7 @@ inline constexpr int EXIT_STATUS_FAILED = 1;
 inline constexpr int EXIT_STATUS_CANNOT_OPEN = 5;
 inline constexpr int EXIT_STATUS_ASSERTION = 255;
 
-enum class ReportStream { OUT, ERR };
+enum class ReportStream { standard_output, standard_error };
 
 // What a failure prints and where, and its exit status. `path` is the file
 // concerned, `error_number` the system's error for FAILURE_CANNOT_OPEN, and
@@ -146,6 +146,9 @@ struct FailureContext {
 std::string failure_text(Failure failure, const FailureContext& context);  // without the line end
 ReportStream failure_stream(Failure failure);
 int failure_status(Failure failure);
+
+// Prints `text` and a line end on the stream, in the host's encoding.
+void report_line(ReportStream stream, std::string_view text);
 
 // Prints the failure's line and ends the process with its status. Only the
 // entry points call this.

@@ -2,23 +2,23 @@
 // row padded with copies of its own edge pixels, and writes it as a PBM.
 //
 //   lbm640 input.lbm output.lbm
-#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "driver.h"
 #include "iffsubs.h"
+#include "platform.h"
 
 namespace {
 
 void print_usage(const char* program)
 {
-    std::printf("use: %s input.lbm output.lbm\n", program);
-    std::printf("This program centers the image horizontally and writes a new one.\n");
-    std::printf("The input and output can be the same file for in-place centering.\n");
+    report_line(ReportStream::standard_output, std::string("use: ") + program + " input.lbm output.lbm");
+    report_line(ReportStream::standard_output, "This program centers the image horizontally and writes a new one.");
+    report_line(ReportStream::standard_output, "The input and output can be the same file for in-place centering.");
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     if (argc != 3) {
         print_usage(argc > 0 && argv[0] != nullptr ? argv[0] : "lbm640");
@@ -26,3 +26,21 @@ int main(int argc, char** argv)
     }
     return center_file(argv[1], argv[2]);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows gives the command line as UTF-16, so that every name a user can
+// type arrives whole; the program works in UTF-8.
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::string> arguments = utf8_arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return run(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return run(argc, argv); }
+#endif

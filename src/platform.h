@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,3 +36,12 @@ void advise_large_buffer(void* buffer, std::size_t size);
 
 // Writes `text` to the controlling terminal, when there is one.
 void tell_terminal(std::string_view text);
+
+// Writes `text` (UTF-8) to standard output or standard error as the host
+// shows text there.
+void write_report(ReportStream stream, std::string_view text);
+
+#ifdef _WIN32
+// The command line as UTF-8, from the UTF-16 one the host gives.
+std::vector<std::string> utf8_arguments(int argc, wchar_t** argv);
+#endif

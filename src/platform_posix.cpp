@@ -314,6 +314,14 @@ void advise_large_buffer(void* buffer, std::size_t size)
 }
 
 // ---------------------------------------------------------------------------
+// Reports
+
+void write_report(ReportStream stream, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream == ReportStream::standard_output ? stdout : stderr);
+}
+
+// ---------------------------------------------------------------------------
 // The terminal
 
 void tell_terminal(std::string_view text)

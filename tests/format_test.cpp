@@ -77,12 +77,12 @@ TEST(Failures, EachHasItsLineStreamAndStatus)
         ReportStream stream;
         int status;
     } cases[] = {
-        {FAILURE_CANNOT_OPEN, {"in.lbm", ENOENT, 0}, "in.lbm: No such file or directory", ReportStream::ERR, 5},
-        {FAILURE_CANNOT_OPEN, {"", ENOENT, 0}, "No such file or directory", ReportStream::ERR, 5},
-        {FAILURE_INVALID, {"in.lbm", 0, 0}, "Invalid : Form, Palette, or Body.", ReportStream::ERR, 1},
-        {FAILURE_UNDECODABLE, {"in.lbm", 0, 0}, "Error decoding LBM.", ReportStream::ERR, 1},
-        {FAILURE_TOO_WIDE, {"pics/a b.lbm", 0, 640}, "pics/a b.lbm : Too wide to center, max = 640", ReportStream::OUT, 1},
-        {FAILURE_WRITING, {"out.lbm", 0, 0}, "error writing : ", ReportStream::OUT, 1},
+        {FAILURE_CANNOT_OPEN, {"in.lbm", ENOENT, 0}, "in.lbm: No such file or directory", ReportStream::standard_error, 5},
+        {FAILURE_CANNOT_OPEN, {"", ENOENT, 0}, "No such file or directory", ReportStream::standard_error, 5},
+        {FAILURE_INVALID, {"in.lbm", 0, 0}, "Invalid : Form, Palette, or Body.", ReportStream::standard_error, 1},
+        {FAILURE_UNDECODABLE, {"in.lbm", 0, 0}, "Error decoding LBM.", ReportStream::standard_error, 1},
+        {FAILURE_TOO_WIDE, {"pics/a b.lbm", 0, 640}, "pics/a b.lbm : Too wide to center, max = 640", ReportStream::standard_output, 1},
+        {FAILURE_WRITING, {"out.lbm", 0, 0}, "error writing : ", ReportStream::standard_output, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
