@@ -199,8 +199,8 @@ inline std::span<const std::uint8_t> stream_take(InputStream& stream, std::size_
 
 inline int stream_getc(InputStream& stream)
 {
-    const std::span<const std::uint8_t> byte = stream_take(stream, 1);
-    return byte.empty() ? -1 : byte[0];
+    const std::span<const std::uint8_t> next = stream_take(stream, 1);
+    return next.empty() ? -1 : next[0];
 }
 
 // ---------------------------------------------------------------------------

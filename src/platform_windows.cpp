@@ -185,9 +185,9 @@ std::wstring random_suffix()
     ::BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     static const wchar_t digits[] = L"0123456789abcdef";
     std::wstring suffix;
-    for (const unsigned char byte : random) {
-        suffix += digits[byte >> 4];
-        suffix += digits[byte & 15];
+    for (const unsigned char random_byte : random) {
+        suffix += digits[random_byte >> 4];
+        suffix += digits[random_byte & 15];
     }
     return suffix;
 }
@@ -241,6 +241,11 @@ OutputResult write_output_file(const char* path, std::span<const std::uint8_t> f
         return cannot_open(ENOENT);
     if (is_folder(name))
         return cannot_open(EISDIR);
+    // The read-only attribute is what Windows refuses an open for writing
+    // for; checked here too, since an administrator's open may get past it.
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return cannot_open(EACCES);
     // An existing output must be one an ordinary open for writing accepts
     // (not read-only); a device (NUL, CON) is written as it is.
     Handle existing(::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -1,13 +1,12 @@
 // Byte order, the BMHD record's layout, and the assertion report.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstddef>
 
 #include "iffsubs.h"
 #include "support.h"
+#include "text_matchers.h"
 
 namespace {
 
@@ -63,8 +62,8 @@ TEST(AssertionDeathTest, ReportsConditionFileAndLineThenStatus255)
 {
     // In a session of its own the child has no terminal, so the closing line
     // does not reach the terminal of whoever runs the tests.
-    EXPECT_EXIT((::setsid(), LBM_ASSERT(1 + 1 == 3)), ::testing::ExitedWithCode(255),
-                "^Assertion failed: 1 \\+ 1 == 3, file format_test\\.cpp, line [0-9]+\n$");
+    EXPECT_EXIT((detach_from_terminal(), LBM_ASSERT(1 + 1 == 3)),
+        ::testing::ExitedWithCode(255), is_text_then_number("Assertion failed: 1 + 1 == 3, file format_test.cpp, line "));
 }
 
 // Every failure's line, stream and status, as the program's users see them.

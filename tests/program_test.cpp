@@ -1,9 +1,12 @@
 // The program as a user runs it: command line and exit statuses.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "driver.h"
 #include "iffsubs.h"
@@ -154,9 +157,11 @@ TEST(Run, ReadOnlyOutputIsRefused)
     TempDir dir;
     write_file(dir / "in.lbm", lbm_file("PBM ", make_header(10, 2), picture(10, 2, 3), kPalette));
     write_file(dir / "out.lbm", text_bytes("read only"));
-    ::chmod((dir / "out.lbm").c_str(), 0444);
-    ::chmod(dir.path().c_str(), 0777);
+    const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(dir / "out.lbm", read_only);
     RunOptions options;
+#ifndef _WIN32
+    ::chmod(dir.path().c_str(), 0777);
     if (::geteuid() == 0) {
         // Root may write anything: run as an ordinary user, from a copy of
         // the program that user can reach.
@@ -165,12 +170,40 @@ TEST(Run, ReadOnlyOutputIsRefused)
         if (options.program.empty())
             GTEST_SKIP() << "no folder here lets user 65534 run a copy of the program";
     }
+#endif
     const RunResult result = run_in(dir, {"in.lbm", "out.lbm"}, options);
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(result.err, "out.lbm: Permission denied\n");
     EXPECT_EQ(read_file(dir / "out.lbm"), text_bytes("read only"));
     EXPECT_TRUE(fs::exists(dir / "in.lbm"));
     EXPECT_EQ(dir.entries().size(), options.user < 0 ? 2u : 3u) << "only the inputs, and the program's copy";
+    fs::permissions(dir / "out.lbm", fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST(Run, ExistingOutputIsReplaced)
+{
+    TempDir dir;
+    const Bytes pixels = picture(20, 3, 4);
+    write_file(dir / "in.lbm", lbm_file("PBM ", make_header(20, 3), pixels, kPalette));
+    write_file(dir / "out.lbm", text_bytes("an older, longer output than the new one will be, by far"));
+    const RunResult result = run_in(dir, {"in.lbm", "out.lbm"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(load_back(dir / "out.lbm").pixels, widened(pixels, 20, 3));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.lbm", "out.lbm"}));
+}
+
+// Names outside any one code page, given as UTF-8 here and reaching the
+// program as the host passes names (UTF-16 on Windows).
+TEST(Run, NamesInAnyScript)
+{
+    TempDir dir;
+    const Bytes pixels = picture(12, 2, 6);
+    const std::string input = "日本 ärger.lbm", output = "出力 Ω.lbm";
+    write_file(dir.path() / fs::path(std::u8string(input.begin(), input.end())), lbm_file("ILBM", make_header(12, 2), pixels, kPalette));
+    const RunResult result = run_in(dir, {input, output});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(load_back(dir.path() / fs::path(std::u8string(output.begin(), output.end()))).pixels, widened(pixels, 12, 2));
+    EXPECT_EQ(dir.entries().size(), 2u);
 }
 
 TEST(Run, FolderAsInputIsTheSystemErrorLine)
@@ -270,7 +303,7 @@ TEST(Run, HandWrittenIlbmRowsDecode)
 
 const Bytes kSmallInput = lbm_file("ILBM", make_header(37, 9), picture(37, 9, 5), kPalette);
 
-Bytes output_to_file(const Bytes& input)
+[[maybe_unused]] Bytes output_to_file(const Bytes& input)
 {
     TempDir dir;
     write_file(dir / "in.lbm", input);
@@ -282,7 +315,12 @@ TEST(Pipeline, DevNullTakesTheWholeFile)
 {
     TempDir dir;
     write_file(dir / "in.lbm", kSmallInput);
-    const RunResult result = run_in(dir, {"in.lbm", "/dev/null"});
+#ifdef _WIN32
+    const char* null_device = "NUL";
+#else
+    const char* null_device = "/dev/null";
+#endif
+    const RunResult result = run_in(dir, {"in.lbm", null_device});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out + result.err, "");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.lbm"});
@@ -290,6 +328,9 @@ TEST(Pipeline, DevNullTakesTheWholeFile)
 
 TEST(Pipeline, StandardOutputThroughAPipeGetsTheSameBytesAsAFile)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: /dev/stdout";
+#else
     TempDir dir;
     write_file(dir / "in.lbm", kSmallInput);
     RunOptions options;
@@ -297,21 +338,29 @@ TEST(Pipeline, StandardOutputThroughAPipeGetsTheSameBytesAsAFile)
     const RunResult result = run_in(dir, {"in.lbm", "/dev/stdout"}, options);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(text_bytes(result.out), output_to_file(kSmallInput));
+#endif
 }
 
 TEST(Pipeline, StandardInputThroughAPipeIsReadWhole)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: /dev/stdin";
+#else
     TempDir dir;
     RunOptions options;
     options.stdin_bytes = kSmallInput;
     const RunResult result = run_in(dir, {"/dev/stdin", "out.lbm"}, options);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_file(dir / "out.lbm"), output_to_file(kSmallInput));
+#endif
 }
 
 // A FIFO is written directly, the whole file, to whoever reads it.
 TEST(Pipeline, FifoOutputIsReadByAnotherProcess)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: FIFOs";
+#else
     TempDir dir;
     write_file(dir / "in.lbm", kSmallInput);
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -334,6 +383,7 @@ TEST(Pipeline, FifoOutputIsReadByAnotherProcess)
     EXPECT_EQ(reader_status, 0);
     EXPECT_EQ(read_file(dir / "received"), output_to_file(kSmallInput));
     EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+#endif
 }
 
 // --- Hostile headers ---------------------------------------------------------------
@@ -343,6 +393,9 @@ TEST(Pipeline, FifoOutputIsReadByAnotherProcess)
 // the run gets its message, not an assertion or a crash.
 TEST(Hostile, HugeHeadersAreRefusedWithinLittleMemory)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: address-space limits";
+#else
 #ifdef LBM640_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
@@ -372,6 +425,7 @@ TEST(Hostile, HugeHeadersAreRefusedWithinLittleMemory)
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.lbm"});
     }
+#endif
 }
 
 // The tallest image the format allows, with nothing in its body: every pixel
@@ -392,7 +446,7 @@ TEST(Hostile, TallestImageWithAnEmptyBodyIsWritten)
         ASSERT_EQ(to_hex({out[i], out[i + 1]}), "81 FF") << "at " << i;
 }
 
-std::size_t centered_size(const Bytes& input)
+[[maybe_unused]] std::size_t centered_size(const Bytes& input)
 {
     TempDir dir;
     write_file(dir / "in.lbm", input);
@@ -405,6 +459,9 @@ std::size_t centered_size(const Bytes& input)
 // captured standard output, so it is never below the message's length.)
 TEST(Run, FailedWriteKeepsTheOldOutputAndLeavesNoTemporaryFile)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: file-size limits";
+#else
     const Bytes input = lbm_file("PBM ", make_header(600, 40), picture(600, 40, 7), kPalette);
     const auto last_byte = static_cast<long long>(centered_size(input)) - 1;
     for (const bool in_place : {false, true}) {
@@ -428,6 +485,7 @@ TEST(Run, FailedWriteKeepsTheOldOutputAndLeavesNoTemporaryFile)
             EXPECT_EQ(dir.entries().size(), in_place ? 1u : 2u);
         }
     }
+#endif
 }
 
 }  // namespace

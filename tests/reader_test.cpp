@@ -1,9 +1,9 @@
 // The reader: form types, chunk search, BMHD and CMAP, and load_lbm's exits.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "iffsubs.h"
 #include "support.h"
+#include "text_matchers.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST(FindChunkDeathTest, SizesThatWouldWrapTheOffsetEndTheSearch)
         const Bytes file = form_declaring(0xFFFFFFFF, concat({chunk_declaring("ANNO", size, {}), cmap_chunk(1)}));
         EXPECT_EXIT(
             {
-                ::alarm(10);
+                end_after(10);
                 InputStream stream = stream_over(file);
                 const bool found_form = find_chunk("FORM", stream) == 0;
                 const bool found_body = find_chunk("BODY", stream) == 0;
@@ -187,7 +187,7 @@ struct Loaded {
 Loaded load(const std::filesystem::path& path)
 {
     Loaded loaded;
-    EXPECT_EQ(load_lbm(path.c_str(), &loaded.pixels, &loaded.palette, &loaded.header), 0);
+    EXPECT_EQ(load_lbm(utf8(path).c_str(), &loaded.pixels, &loaded.palette, &loaded.header), 0);
     return loaded;
 }
 
@@ -346,15 +346,14 @@ TEST(ReadLbm, HoldAndModifyIlbmIsRefused)
 
 using LoadLbmDeathTest = ::testing::Test;
 
-::testing::Matcher<const std::string&> is_text(const std::string& text) { return ::testing::Eq(text); }
-
+// Names the same in a death test's child, which on some hosts runs the test
+// again from its start: a folder that is not there, and the current one.
 TEST(LoadLbmDeathTest, UnreadableInputIsTheSystemErrorLineWithStatus5)
 {
-    TempDir dir;
-    const std::string missing = (dir / "missing.lbm").string();
+    const std::string missing = "no-such-folder-lbm640/missing.lbm";
     EXPECT_EXIT(load(missing), ::testing::ExitedWithCode(5), is_text(missing + ": No such file or directory\n"));
     EXPECT_EXIT(load(""), ::testing::ExitedWithCode(5), is_text("No such file or directory\n"));
-    EXPECT_EXIT(load(dir.path()), ::testing::ExitedWithCode(5), is_text(dir.path().string() + ": Is a directory\n"));
+    EXPECT_EXIT(load("."), ::testing::ExitedWithCode(5), is_text(".: Is a directory\n"));
 }
 
 TEST(LoadLbmDeathTest, FailuresEndWithTheirMessageAndStatus)
@@ -378,7 +377,7 @@ TEST(LoadLbmDeathTest, FailuresEndWithTheirMessageAndStatus)
         EXPECT_EXIT(
             {
                 Loaded loaded;
-                load_lbm((dir / "in.lbm").c_str(), &loaded.pixels, &loaded.palette, &loaded.header, c.max_width);
+                load_lbm(utf8(dir / "in.lbm").c_str(), &loaded.pixels, &loaded.palette, &loaded.header, c.max_width);
             },
             ::testing::ExitedWithCode(c.status), is_text(c.message));
     }

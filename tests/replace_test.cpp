@@ -5,6 +5,8 @@
 // Failures and signals are made to happen at a chosen system call with
 // strace's fault injection, so the program needs no test hooks.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,9 +105,9 @@ std::string temporary_close_number(const TempDir& dir, const std::string& output
     std::size_t closes = 0;
     bool flushed = false;
     std::string line;
-    for (const std::uint8_t byte : trace) {
-        if (byte != '\n') {
-            line += static_cast<char>(byte);
+    for (const std::uint8_t c : trace) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
             continue;
         }
         flushed = flushed || line.find("fsync(") != std::string::npos;
@@ -255,3 +257,15 @@ TEST(Replace, NamesThatCannotBeOpenedAreTheSystemErrorLine)
 }
 
 }  // namespace
+
+#else  // Windows: these rest on POSIX-only faults and features.
+
+TEST(KilledRun, SignalsWhileWritingLeaveTheFolderAsItWas) { GTEST_SKIP() << "POSIX only: signals, strace, owners, symbolic links"; }
+TEST(KilledRun, AnIgnoredSignalStaysIgnored) { GTEST_SKIP() << "POSIX only: signals, strace, owners, symbolic links"; }
+TEST(FailedRun, FailuresAfterTheLastWriteKeepTheOldOutput) { GTEST_SKIP() << "POSIX only: signals, strace, owners, symbolic links"; }
+TEST(Replace, OutputOnAnotherFileSystem) { GTEST_SKIP() << "POSIX only: signals, strace, owners, symbolic links"; }
+TEST(Replace, OwnerAndGroupAreKept) { GTEST_SKIP() << "POSIX only: signals, strace, owners, symbolic links"; }
+TEST(Replace, DanglingLinkCreatesTheFileItNames) { GTEST_SKIP() << "POSIX only: signals, strace, owners, symbolic links"; }
+TEST(Replace, NamesThatCannotBeOpenedAreTheSystemErrorLine) { GTEST_SKIP() << "POSIX only: signals, strace, owners, symbolic links"; }
+
+#endif

@@ -13,8 +13,8 @@ namespace {
 std::uint64_t fnv1a64(const Bytes& bytes)
 {
     std::uint64_t value = 0xcbf29ce484222325u;
-    for (const std::uint8_t byte : bytes)
-        value = (value ^ byte) * 0x100000001b3u;
+    for (const std::uint8_t b : bytes)
+        value = (value ^ b) * 0x100000001b3u;
     return value;
 }
 

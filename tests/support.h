@@ -96,6 +96,9 @@ Bytes ilbm_body(const BitMapHeader& header, const Bytes& pixels, std::uint8_t ma
 Bytes lbm_file(std::string_view type, const BitMapHeader& header, const Bytes& pixels,
                const Bytes& palette);
 
+// The path as the program takes names: UTF-8.
+std::string utf8(const std::filesystem::path& path);
+
 // A file read back with the project's reader (a bad file ends the test run).
 struct Image {
     BitMapHeader header{};
@@ -108,6 +111,12 @@ Image load_back(const std::filesystem::path& path);
 // (640 - width) / 2 copies of its first pixel in front and the rest of the
 // padding as copies of its last pixel behind. Built without the driver's code.
 Bytes widened(const Bytes& pixels, std::size_t width, std::size_t height);
+
+// For a death test's child: leave the terminal (so nothing it writes there
+// reaches whoever runs the tests), and end it if it runs too long. Nothing
+// on hosts without these.
+void detach_from_terminal();
+void end_after(unsigned seconds);
 
 // The full path of a tool found on PATH, or empty.
 std::string find_tool(std::string_view name);

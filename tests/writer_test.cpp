@@ -2,8 +2,10 @@
 // the output file is replaced.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "iffsubs.h"
 #include "support.h"
@@ -16,7 +18,7 @@ Bytes save(const BitMapHeader& header, const Bytes& pixels, const Bytes& palette
 {
     TempDir dir;
     const fs::path out = dir / "out.lbm";
-    EXPECT_EQ(save_lbm(out.c_str(), pixels.data(), palette.data(), header), 0);
+    EXPECT_EQ(save_lbm(utf8(out).c_str(), pixels.data(), palette.data(), header), 0);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.lbm"}) << "temporary file left behind";
     return read_file(out);
 }
@@ -123,6 +125,9 @@ TEST(BuildPbm, IsWhatSaveLbmWrites)
 }
 
 // --- Replacing the output ------------------------------------------------------
+// Permission bits and symbolic links as POSIX systems have them.
+
+#ifndef _WIN32
 
 mode_t mode_of(const fs::path& path)
 {
@@ -165,5 +170,11 @@ TEST(SaveLbm, SymbolicLinkKeepsPointingAtTheReplacedFile)
     EXPECT_EQ(links.entries(), std::vector<std::string>{"link.lbm"});
     EXPECT_EQ(files.entries(), std::vector<std::string>{"real.lbm"});
 }
+
+#else
+TEST(SaveLbm, NewFileGetsOrdinaryPermissions) { GTEST_SKIP() << "POSIX permission bits and umask"; }
+TEST(SaveLbm, ReplacedFileKeepsItsPermissions) { GTEST_SKIP() << "POSIX permission bits"; }
+TEST(SaveLbm, SymbolicLinkKeepsPointingAtTheReplacedFile) { GTEST_SKIP() << "POSIX symbolic links"; }
+#endif
 
 }  // namespace
