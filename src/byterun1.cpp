@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr bool WORD_SCAN = std::endian::native == std::endian::little;
@@ -17,6 +21,10 @@ std::uint64_t load64(const std::uint8_t* bytes)
     std::memcpy(&word, bytes, sizeof word);
     return word;
 }
+
+#if defined(__SSE2__)
+__m128i load128(const std::uint8_t* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
+#endif
 
 // Most packets cover only a few bytes, so copies and fills of up to 32 bytes
 // are done in place with a few word moves instead of library calls.
@@ -92,11 +100,20 @@ std::size_t replicate_length(const std::uint8_t* window, std::size_t n)
             if (const std::uint64_t differ = load64(window + 1) ^ pattern; differ != 0)
                 return 1 + lowest_byte_set(differ);
             std::size_t p = 9;
+#if defined(__SSE2__)
+            const __m128i broadcast = _mm_set1_epi8(static_cast<char>(value));
+            for (; p + 16 <= n; p += 16) {
+                const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load128(window + p), broadcast)));
+                if (equal != 0xFFFFu)
+                    return p + static_cast<std::size_t>(std::countr_one(equal));
+            }
+#else
             for (; p + 16 <= n; p += 16) {
                 const std::uint64_t a = load64(window + p) ^ pattern, b = load64(window + p + 8) ^ pattern;
                 if ((a | b) != 0)
                     return p + (a != 0 ? lowest_byte_set(a) : 8 + lowest_byte_set(b));
             }
+#endif
             if (p + 8 <= n) {
                 if (const std::uint64_t differ = load64(window + p) ^ pattern; differ != 0)
                     return p + lowest_byte_set(differ);
@@ -122,6 +139,16 @@ std::size_t replicate_length(const std::uint8_t* window, std::size_t n)
 std::size_t literal_length(const std::uint8_t* window, std::size_t n)
 {
     std::size_t p = 1;
+#if defined(__SSE2__)
+    // Positions p..p+15 with their two followers, all inside the window.
+    for (; p + 18 <= n; p += 16) {
+        const __m128i a = load128(window + p), b = load128(window + p + 1), c = load128(window + p + 2);
+        const auto triples =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(b, c))));
+        if (triples != 0)
+            return p + static_cast<std::size_t>(std::countr_zero(triples));
+    }
+#endif
     if constexpr (WORD_SCAN) {
         // Positions p..p+7 with their two followers, all inside the window.
         for (; p + 10 <= n; p += 8) {

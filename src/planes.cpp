@@ -1,10 +1,15 @@
-// Plane conversion: eight bit planes into one byte per pixel, eight pixels
-// at a time through lookup tables.
+// Plane conversion: eight bit planes into one byte per pixel. With SSE2,
+// 128 pixels at a time by transposing bit matrices in registers; the rest,
+// and hosts without it, eight pixels at a time through lookup tables.
 #include "iffsubs.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -44,6 +49,51 @@ struct PlaneRows {
            SPREAD[6][p.row[6][group]] | SPREAD[7][p.row[7][group]];
 }
 
+#if defined(__SSE2__)
+
+// Swaps, within every byte, the bits of `low` under `mask` shifted up by
+// `shift` with the bits of `high` under `mask`: one step of transposing the
+// 8 x 8 bit matrix that each byte position of the eight registers forms.
+template <int shift>
+void swap_bits(__m128i& high, __m128i& low, __m128i mask)
+{
+    const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi16(high, shift), low), mask);
+    low = _mm_xor_si128(low, t);
+    high = _mm_xor_si128(high, _mm_slli_epi16(t, shift));
+}
+
+// 128 pixels: 16 bytes of each plane row. After the three steps register r
+// holds, byte j, pixel 8j + 7 - r with plane k as bit k; interleaving the
+// registers' bytes puts the pixels in order.
+void sixteen_groups(const PlaneRows& p, std::size_t group, std::uint8_t* chunky)
+{
+    const auto load = [&](unsigned k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.row[k] + group)); };
+    __m128i r0 = load(0), r1 = load(1), r2 = load(2), r3 = load(3), r4 = load(4), r5 = load(5), r6 = load(6),
+            r7 = load(7);
+    const __m128i nibbles = _mm_set1_epi8(0x0F), pairs = _mm_set1_epi8(0x33), bits = _mm_set1_epi8(0x55);
+    swap_bits<4>(r0, r4, nibbles), swap_bits<4>(r1, r5, nibbles), swap_bits<4>(r2, r6, nibbles),
+        swap_bits<4>(r3, r7, nibbles);
+    swap_bits<2>(r0, r2, pairs), swap_bits<2>(r1, r3, pairs), swap_bits<2>(r4, r6, pairs), swap_bits<2>(r5, r7, pairs);
+    swap_bits<1>(r0, r1, bits), swap_bits<1>(r2, r3, bits), swap_bits<1>(r4, r5, bits), swap_bits<1>(r6, r7, bits);
+    const __m128i b01l = _mm_unpacklo_epi8(r7, r6), b01h = _mm_unpackhi_epi8(r7, r6);
+    const __m128i b23l = _mm_unpacklo_epi8(r5, r4), b23h = _mm_unpackhi_epi8(r5, r4);
+    const __m128i b45l = _mm_unpacklo_epi8(r3, r2), b45h = _mm_unpackhi_epi8(r3, r2);
+    const __m128i b67l = _mm_unpacklo_epi8(r1, r0), b67h = _mm_unpackhi_epi8(r1, r0);
+    const __m128i c0 = _mm_unpacklo_epi16(b01l, b23l), c1 = _mm_unpackhi_epi16(b01l, b23l);
+    const __m128i c2 = _mm_unpacklo_epi16(b01h, b23h), c3 = _mm_unpackhi_epi16(b01h, b23h);
+    const __m128i d0 = _mm_unpacklo_epi16(b45l, b67l), d1 = _mm_unpackhi_epi16(b45l, b67l);
+    const __m128i d2 = _mm_unpacklo_epi16(b45h, b67h), d3 = _mm_unpackhi_epi16(b45h, b67h);
+    auto* out = reinterpret_cast<__m128i*>(chunky + 8 * group);
+    _mm_storeu_si128(out + 0, _mm_unpacklo_epi32(c0, d0)), _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(c0, d0));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(c1, d1)), _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(c1, d1));
+    _mm_storeu_si128(out + 4, _mm_unpacklo_epi32(c2, d2)), _mm_storeu_si128(out + 5, _mm_unpackhi_epi32(c2, d2));
+    _mm_storeu_si128(out + 6, _mm_unpacklo_epi32(c3, d3)), _mm_storeu_si128(out + 7, _mm_unpackhi_epi32(c3, d3));
+}
+
+constexpr std::size_t SIMD_GROUPS = 16;
+
+#endif
+
 }  // namespace
 
 void planar_to_chunky(const std::uint8_t* planes, std::size_t plane_row, std::size_t width,
@@ -52,11 +102,15 @@ void planar_to_chunky(const std::uint8_t* planes, std::size_t plane_row, std::si
     PlaneRows rows;
     for (unsigned k = 0; k < CHUNKY_PLANES; ++k)
         rows.row[k] = planes + k * plane_row;
+    const std::size_t whole_groups = width / 8;
+    std::size_t group = 0;
+#if defined(__SSE2__)
+    for (; group + SIMD_GROUPS <= whole_groups; group += SIMD_GROUPS)
+        sixteen_groups(rows, group, chunky);
+#endif
     // Two groups a step while both are whole; then the rest one by one, the
     // last perhaps partial (the padding bits behind the last pixel are not
     // pixels).
-    const std::size_t whole_groups = width / 8;
-    std::size_t group = 0;
     for (; group + 2 <= whole_groups; group += 2) {
         const std::uint64_t first = eight_pixels(rows, group), second = eight_pixels(rows, group + 1);
         std::memcpy(chunky + 8 * group, &first, sizeof first);
