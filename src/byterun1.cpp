@@ -13,7 +13,6 @@ namespace {
 constexpr bool WORD_SCAN = std::endian::native == std::endian::little;
 constexpr std::uint64_t ONES = 0x0101010101010101u;
 constexpr std::uint64_t HIGHS = 0x8080808080808080u;
-constexpr std::uint8_t MISSING_BYTE = 255;  // what the end of the input reads as
 
 std::uint64_t load64(const std::uint8_t* bytes)
 {
@@ -76,7 +75,8 @@ __m128i load128(const std::uint8_t* bytes) { return _mm_loadu_si128(reinterpret_
 // bytes behind the window. That look-ahead is why a window ending in zeros
 // acts as if more zeros followed. The scans below read the source itself and
 // apply the two zero bytes only at the window's last two positions; they
-// test eight positions at a time where the host's byte order allows.
+// test sixteen positions at a time with SSE2, else eight where the host's
+// byte order allows.
 
 namespace {
 

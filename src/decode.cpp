@@ -1,8 +1,6 @@
 // Body decoding: PBM and ILBM rows, packed or stored, into one byte per pixel.
 #include "iffsubs.h"
 
-#include <algorithm>
-
 namespace {
 
 // Takes exactly `rows` rows, or plane rows, of `length` bytes from the
@@ -20,7 +18,7 @@ void read_stream_rows(InputStream& stream, const BitMapHeader& header, std::uint
     const std::span<const std::uint8_t> stored = stream_take(stream, total);
     if (!stored.empty())
         std::memcpy(row, stored.data(), stored.size());
-    std::memset(row + stored.size(), 255, total - stored.size());
+    std::memset(row + stored.size(), MISSING_BYTE, total - stored.size());
 }
 
 int stream_result(const InputStream& stream) { return stream_error(stream) ? -1 : 0; }

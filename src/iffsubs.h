@@ -18,8 +18,9 @@
 // builds a whole output file in memory before writing it. Its code is split
 // by concern: format.cpp (records, byte order, buffers), byterun1.cpp,
 // planes.cpp, decode.cpp, reader.cpp, writer.cpp, failures.cpp; the system
-// calls live in platform_posix.cpp behind platform.h. Only load_lbm,
-// save_lbm and a failed assertion end the process.
+// calls live behind platform.h, in platform_posix.cpp or
+// platform_windows.cpp. Only load_lbm, save_lbm and a failed assertion end
+// the process.
 #pragma once
 
 #include <cstddef>
@@ -167,6 +168,9 @@ void report_line(ReportStream stream, std::string_view text);
 // giving -1 at the end, and an error indicator. The indicator is set only
 // when a read reaches past the bytes of a file whose reading ended in an
 // error, which is where reading the file itself would have failed.
+
+// Every byte past the end of the data reads as this, whatever asks for it.
+inline constexpr std::uint8_t MISSING_BYTE = 255;
 
 struct InputStream {
     std::span<const std::uint8_t> bytes;

@@ -11,6 +11,29 @@
 
 #include "iffsubs.h"
 
+// Reads to the end into `bytes`, growing it as needed; `size_hint` (a
+// file's size, or 0) only sizes the first allocation, since a file may grow
+// or shrink and a pipe has none. `read_some(buffer, room)` returns how many
+// bytes it read, 0 at the end, or a negative value on an error. Returns
+// false when reading ended on an error; `bytes` then holds what was read.
+template <typename ReadSome>
+bool read_until_end(ReadSome read_some, std::size_t size_hint, std::vector<std::uint8_t>& bytes)
+{
+    constexpr std::size_t FIRST_READ = std::size_t{1} << 16;  // a pipe or device takes a few calls
+    std::size_t used = 0;
+    bytes.resize(size_hint + 1 > FIRST_READ ? size_hint + 1 : FIRST_READ);
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const long long got = read_some(bytes.data() + used, bytes.size() - used);
+        if (got <= 0) {
+            bytes.resize(used);
+            return got == 0;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+}
+
 struct FileContents {
     std::vector<std::uint8_t> bytes;
     bool read_failed = false;  // reading stopped on an error after `bytes`

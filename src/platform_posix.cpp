@@ -1,4 +1,5 @@
-// POSIX: reading a whole file, replacing the output, the terminal.
+// POSIX: reading a whole file, replacing the output, memory advice, reports
+// and the terminal.
 #include "platform.h"
 
 #include <fcntl.h>
@@ -9,40 +10,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <string>
 
 // ---------------------------------------------------------------------------
 // Reading
-
-namespace {
-
-// Reads are this large at least, so a pipe or a device takes a few calls.
-constexpr std::size_t READ_CHUNK = 1 << 16;
-
-// Reads to the end of the file. The size from fstat is only a hint for the
-// first allocation: the file may have grown, shrunk, or be a pipe.
-bool read_to_end(int descriptor, std::size_t size_hint, std::vector<std::uint8_t>& bytes)
-{
-    std::size_t used = 0;
-    bytes.resize(size_hint + 1 > READ_CHUNK ? size_hint + 1 : READ_CHUNK);
-    for (;;) {
-        if (used == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(descriptor, bytes.data() + used, bytes.size() - used);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            bytes.resize(used);
-            return got == 0;
-        }
-        used += static_cast<std::size_t>(got);
-    }
-}
-
-}  // namespace
 
 int read_whole_file(const char* path, FileContents& contents)
 {
@@ -56,8 +30,15 @@ int read_whole_file(const char* path, FileContents& contents)
     }
     const bool sized = S_ISREG(info.st_mode) && info.st_size > 0;
     const auto hint = sized ? static_cast<std::uint64_t>(info.st_size) : 0;
-    contents.read_failed = !read_to_end(descriptor, hint < SIZE_MAX / 2 ? static_cast<std::size_t>(hint) : 0,
-                                        contents.bytes);
+    const auto read_some = [descriptor](std::uint8_t* buffer, std::size_t room) -> long long {
+        for (;;) {
+            const ssize_t got = ::read(descriptor, buffer, room);
+            if (got >= 0 || errno != EINTR)
+                return got;
+        }
+    };
+    contents.read_failed = !read_until_end(read_some, hint < SIZE_MAX / 2 ? static_cast<std::size_t>(hint) : 0,
+                                           contents.bytes);
     ::close(descriptor);
     return 0;
 }

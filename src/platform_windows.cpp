@@ -101,28 +101,12 @@ bool is_folder(const std::wstring& path)
 
 namespace {
 
-constexpr DWORD READ_CHUNK = 1 << 16;
-
-bool read_to_end(HANDLE file, std::vector<std::uint8_t>& bytes)
+std::size_t size_hint(HANDLE file)
 {
     LARGE_INTEGER size{};
     const bool sized = ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
                        static_cast<unsigned long long>(size.QuadPart) < SIZE_MAX / 2;
-    std::size_t used = 0;
-    bytes.resize(sized ? static_cast<std::size_t>(size.QuadPart) + 1 : READ_CHUNK);
-    for (;;) {
-        if (used == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const std::size_t room = bytes.size() - used;
-        DWORD got = 0;
-        const BOOL ok = ::ReadFile(file, bytes.data() + used, room > MAXDWORD ? MAXDWORD : static_cast<DWORD>(room),
-                                   &got, nullptr);
-        if (!ok || got == 0) {
-            bytes.resize(used);
-            return ok || ::GetLastError() == ERROR_BROKEN_PIPE;  // a pipe's writer closing is its end
-        }
-        used += got;
-    }
+    return sized ? static_cast<std::size_t>(size.QuadPart) : 0;
 }
 
 }  // namespace
@@ -136,7 +120,13 @@ int read_whole_file(const char* path, FileContents& contents)
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.open())
         return name.empty() ? ENOENT : last_errno();
-    contents.read_failed = !read_to_end(file.value, contents.bytes);
+    const auto read_some = [&file](std::uint8_t* buffer, std::size_t room) -> long long {
+        DWORD got = 0;
+        if (::ReadFile(file.value, buffer, room > MAXDWORD ? MAXDWORD : static_cast<DWORD>(room), &got, nullptr))
+            return got;
+        return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;  // a pipe's writer closing is its end
+    };
+    contents.read_failed = !read_until_end(read_some, size_hint(file.value), contents.bytes);
     return 0;
 }
 

@@ -163,13 +163,16 @@ int find_body(InputStream& stream)
     return 0;
 }
 
+// CAMG is optional: looking for it past the bytes of a failed read is no
+// failure of its own, so the error indicator is left as it was.
 int is_ham(InputStream& stream)
 {
+    const bool error_before = stream.error;
     std::uint32_t size, mode;
-    return find_chunk(ID_CAMG, stream) == 0 && read_be32(stream, size) && size >= CAMG_MODE_SIZE &&
-                   read_be32(stream, mode) && (mode & CAMG_HAM) != 0
-               ? 1
-               : 0;
+    const bool ham = find_chunk(ID_CAMG, stream) == 0 && read_be32(stream, size) && size >= CAMG_MODE_SIZE &&
+                     read_be32(stream, mode) && (mode & CAMG_HAM) != 0;
+    stream.error = error_before;
+    return ham ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -189,11 +192,8 @@ Failure read_lbm(std::span<const std::uint8_t> bytes, bool read_failed, std::siz
     if (form_type < 0 || read_bmhd(header, stream) != 0 || read_cmap(stream, tmp_p, PALETTE_ENTRIES) != 0)
         return FAILURE_INVALID;
     // A hold-and-modify ILBM has eight planes, but two of them are not
-    // colour: its pixels are no palette indices. CAMG is optional: looking
-    // for it past the bytes of a failed read is no failure of its own.
-    const bool error_before = stream.error;
+    // colour: its pixels are no palette indices.
     const bool ham = form_type == FORM_TYPE_ILBM && is_ham(stream) != 0;
-    stream.error = error_before;
     if (find_body(stream) != 0)
         return FAILURE_INVALID;
     // Refused from the header alone, before a body that can never be used is
