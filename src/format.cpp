@@ -24,29 +24,52 @@ void store_be16(std::uint8_t* bytes, std::uint32_t value)
     bytes[1] = static_cast<std::uint8_t>(value);
 }
 
+void BufferRelease::operator()(std::uint8_t* buffer) const noexcept
+{
+    if (mapped_size != 0)
+        unmap_large_buffer(buffer, mapped_size);
+    else
+        std::free(buffer);
+}
+
 namespace {
 
-// Images and output files this large are worth large pages.
+// Images and output files this large come straight from the system, on
+// large pages where it has them. They cost nothing until written, as pages
+// never written are never touched. Under AddressSanitizer every buffer
+// stays on the heap, where overruns are caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool MAP_LARGE_BUFFERS = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool MAP_LARGE_BUFFERS = false;
+#else
+constexpr bool MAP_LARGE_BUFFERS = true;
+#endif
+#else
+constexpr bool MAP_LARGE_BUFFERS = true;
+#endif
 constexpr std::size_t LARGE_BUFFER = std::size_t{4} << 20;
 
-Buffer advised(void* block, std::size_t size)
+Buffer mapped(std::size_t size)
 {
-    if (block != nullptr && size >= LARGE_BUFFER)
-        advise_large_buffer(block, size);
-    return Buffer(static_cast<std::uint8_t*>(block));
+    std::uint8_t* const buffer = map_large_buffer(size);
+    return Buffer(buffer, BufferRelease{buffer != nullptr ? size : 0});
 }
 
 }  // namespace
 
 Buffer allocate_zeroed(std::size_t size)
 {
-    // calloc leaves large blocks to the kernel's zero pages, so a big image
-    // costs nothing until its rows are decoded. A zero size still gets a
-    // distinct non-null block.
-    return advised(std::calloc(size == 0 ? 1 : size, 1), size);
+    if (MAP_LARGE_BUFFERS && size >= LARGE_BUFFER)
+        return mapped(size);
+    // A zero size still gets a distinct non-null block.
+    return Buffer(static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
 }
 
 Buffer allocate_uninitialized(std::size_t size)
 {
-    return advised(std::malloc(size == 0 ? 1 : size), size);
+    if (MAP_LARGE_BUFFERS && size >= LARGE_BUFFER)
+        return mapped(size);
+    return Buffer(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size)));
 }

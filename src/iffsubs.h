@@ -106,10 +106,13 @@ void store_be16(std::uint8_t* bytes, std::uint32_t value);  // the low 16 bits
 // Heap buffers. ChunkyImage: Width x Height palette indices, rows top to
 // bottom. Palette: PALETTE_SIZE bytes. Allocation returns null on failure so
 // the caller's assertion reports it.
-struct FreeDeleter {
-    void operator()(void* p) const noexcept { std::free(p); }
+// A buffer goes back to the heap, or, when it was mapped from the system
+// (mapped_size not 0), to the system.
+struct BufferRelease {
+    std::size_t mapped_size = 0;
+    void operator()(std::uint8_t* buffer) const noexcept;
 };
-using Buffer = std::unique_ptr<std::uint8_t[], FreeDeleter>;
+using Buffer = std::unique_ptr<std::uint8_t[], BufferRelease>;
 using ChunkyImage = Buffer;
 using Palette = Buffer;
 Buffer allocate_zeroed(std::size_t size);

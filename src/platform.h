@@ -53,9 +53,11 @@ struct OutputResult {
 // attempt stays behind. Devices and pipes are written directly.
 OutputResult write_output_file(const char* path, std::span<const std::uint8_t> file);
 
-// Asks for large pages behind a large heap block that is about to be filled,
-// which spares thousands of page faults; a hint the host may ignore.
-void advise_large_buffer(void* buffer, std::size_t size);
+// A large buffer straight from the system, zero-filled, or null. Where the
+// host has large pages it starts on one and asks for them, so that every
+// whole large page it spans takes one page fault instead of hundreds.
+std::uint8_t* map_large_buffer(std::size_t size);
+void unmap_large_buffer(std::uint8_t* buffer, std::size_t size);
 
 // Writes `text` to the controlling terminal, when there is one.
 void tell_terminal(std::string_view text);

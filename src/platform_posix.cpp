@@ -90,8 +90,11 @@ struct Replacement {
 Replacement replacing(const char* path, const struct stat& existing)
 {
     // A symbolic link stays a link: the file it names is the one replaced.
-    const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path, nullptr));
-    return {resolved ? resolved.get() : path, existing.st_mode & 0777, true, existing.st_uid, existing.st_gid};
+    char* const resolved = ::realpath(path, nullptr);
+    Replacement replacement{resolved != nullptr ? resolved : path, existing.st_mode & 0777, true, existing.st_uid,
+                            existing.st_gid};
+    std::free(resolved);
+    return replacement;
 }
 
 // Links to links are followed this far, as the system itself would.
@@ -278,20 +281,35 @@ OutputResult write_output_file(const char* path, std::span<const std::uint8_t> f
 // ---------------------------------------------------------------------------
 // Memory
 
-void advise_large_buffer(void* buffer, std::size_t size)
+std::uint8_t* map_large_buffer(std::size_t size)
 {
+    // One large page more than needed is mapped and its two ends given back,
+    // which leaves the buffer on a large-page boundary.
+    constexpr std::size_t LARGE_PAGE = std::size_t{2} << 20;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (size == 0 || size > SIZE_MAX - LARGE_PAGE - page)
+        return nullptr;
+    const std::size_t length = (size + page - 1) / page * page;
+    void* const mapped = ::mmap(nullptr, length + LARGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    auto* const start = static_cast<std::uint8_t*>(mapped);
+    const std::size_t head = (LARGE_PAGE - reinterpret_cast<std::uintptr_t>(start) % LARGE_PAGE) % LARGE_PAGE;
+    if (head != 0)
+        ::munmap(start, head);
+    ::munmap(start + head + length, LARGE_PAGE - head);
 #ifdef MADV_HUGEPAGE
-    // Only whole large pages inside the block: the block's neighbours keep
-    // small pages, and no page is taken that the block does not cover.
-    constexpr std::uintptr_t LARGE_PAGE = std::uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
-    const std::uintptr_t first = (start + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
-    const std::uintptr_t last = (start + size) / LARGE_PAGE * LARGE_PAGE;
-    if (first < last)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)buffer, (void)size;
+    // Only the whole large pages: the last part of a page is left small, so
+    // no memory is taken beyond what the buffer covers.
+    if (length >= LARGE_PAGE)
+        ::madvise(start + head, length / LARGE_PAGE * LARGE_PAGE, MADV_HUGEPAGE);
 #endif
+    return start + head;
+}
+
+void unmap_large_buffer(std::uint8_t* buffer, std::size_t size)
+{
+    ::munmap(buffer, size);
 }
 
 // ---------------------------------------------------------------------------

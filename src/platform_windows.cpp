@@ -251,7 +251,17 @@ OutputResult write_output_file(const char* path, std::span<const std::uint8_t> f
 // ---------------------------------------------------------------------------
 // Memory, the terminal, reports, the command line
 
-void advise_large_buffer(void*, std::size_t) {}
+// Windows gives large pages only to accounts holding a privilege for them;
+// committed pages come zero-filled.
+std::uint8_t* map_large_buffer(std::size_t size)
+{
+    return static_cast<std::uint8_t*>(::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+}
+
+void unmap_large_buffer(std::uint8_t* buffer, std::size_t)
+{
+    ::VirtualFree(buffer, 0, MEM_RELEASE);
+}
 
 void tell_terminal(std::string_view text)
 {
