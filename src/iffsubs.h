@@ -103,11 +103,11 @@ constexpr std::uint32_t load_be32(const std::uint8_t* bytes)
 void store_be32(std::uint8_t* bytes, std::uint32_t value);
 void store_be16(std::uint8_t* bytes, std::uint32_t value);  // the low 16 bits
 
-// Heap buffers. ChunkyImage: Width x Height palette indices, rows top to
-// bottom. Palette: PALETTE_SIZE bytes. Allocation returns null on failure so
-// the caller's assertion reports it.
-// A buffer goes back to the heap, or, when it was mapped from the system
-// (mapped_size not 0), to the system.
+// Buffers. ChunkyImage: Width x Height palette indices, rows top to bottom.
+// Palette: PALETTE_SIZE bytes. Allocation returns null on failure so the
+// caller's assertion reports it. Small buffers come from the heap, large ones
+// straight from the system; a buffer goes back where it came from, which for
+// a mapped one (mapped_size not 0) takes its size.
 struct BufferRelease {
     std::size_t mapped_size = 0;
     void operator()(std::uint8_t* buffer) const noexcept;
