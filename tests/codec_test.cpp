@@ -129,6 +129,58 @@ TEST(UnpackByteRun1, ReadingPastAFailedReadSetsTheErrorIndicator)
     }
 }
 
+// ByteRun1 from its definition, a byte at a time: bytes past the end of the
+// data read as 255, and a packet that runs past the row is read whole with
+// its surplus dropped. Returns where the next row starts, at most the end.
+std::size_t unpack_by_definition(const Bytes& data, std::size_t in, std::uint8_t* row, std::size_t count)
+{
+    const auto byte = [&](std::size_t at) -> std::uint8_t { return at < data.size() ? data[at] : 0xFF; };
+    std::size_t done = 0;
+    while (done < count) {
+        const auto control = static_cast<std::int8_t>(byte(in++));
+        if (control >= 0) {
+            for (int k = 0; k <= control; ++k, ++in)
+                if (done < count)
+                    row[done++] = byte(in);
+        } else if (control != -128) {
+            const std::uint8_t value = byte(in++);
+            for (int k = 0; k < 1 - control; ++k)
+                if (done < count)
+                    row[done++] = value;
+        }
+    }
+    return std::min(in, data.size());
+}
+
+// Arbitrary packed data, not only what a packer makes: no-op bytes, packets
+// longer than the row, literal packets cut off by the end of the data, in
+// runs of rows unpacked by one call as the plane rows of an ILBM row are.
+TEST(UnpackByteRun1, AnyDataUnpacksAsByDefinition)
+{
+    std::mt19937 rng(8);
+    for (int trial = 0; trial < 4000; ++trial) {
+        Bytes data(rng() % 700);
+        for (std::uint8_t& b : data)
+            b = rng() % 4 == 0 ? 0x80 : static_cast<std::uint8_t>(rng() % 2 == 0 ? rng() % 64 : 256 - rng() % 64);
+        for (std::uint8_t& b : data)
+            if (rng() % 3 == 0)
+                b = static_cast<std::uint8_t>(rng());
+        const std::size_t count = std::size_t{1} + rng() % 200;
+        const std::size_t rows = std::size_t{1} + rng() % 9;
+
+        Bytes expected(count * rows);
+        std::size_t in = 0;
+        for (std::size_t r = 0; r < rows; ++r)
+            in = unpack_by_definition(data, in, expected.data() + r * count, count);
+
+        Bytes got(count * rows, 0xEE);
+        InputStream source = stream_over(data);
+        unpack_byterun1_rows(source, got.data(), count, rows);
+        ASSERT_EQ(to_hex(got), to_hex(expected)) << "trial " << trial;
+        ASSERT_EQ(source.position, std::uint64_t{in}) << "trial " << trial;
+    }
+}
+
 // Rows of many shapes: noise, long runs, short runs, and zeros placed where
 // the packer's look-ahead past its window matters.
 Bytes sample_row(std::mt19937& rng, std::size_t length, int shape)
