@@ -107,6 +107,12 @@ void planar_to_chunky(const std::uint8_t* planes, std::size_t plane_row, std::si
 #if defined(__SSE2__)
     for (; group + SIMD_GROUPS <= whole_groups; group += SIMD_GROUPS)
         sixteen_groups(rows, group, chunky);
+    // The whole groups left over are done by one more step that ends with
+    // the last of them, overlapping groups already done with equal pixels.
+    if (group >= SIMD_GROUPS && group < whole_groups) {
+        sixteen_groups(rows, whole_groups - SIMD_GROUPS, chunky);
+        group = whole_groups;
+    }
 #endif
     // Two groups a step while both are whole; then the rest one by one, the
     // last perhaps partial (the padding bits behind the last pixel are not

@@ -175,12 +175,12 @@ TEST(DecodeBody, ReadErrorIsReportedAfterAllRows)
     }
 }
 
-// Eight pixels a step must give what the bit rule gives one pixel at a
-// time, at every width (whole and partial groups), and write no byte past
-// the row.
+// Eight or 128 pixels a step must give what the bit rule gives one pixel at
+// a time, at every width (whole and partial groups, and whole groups left
+// over after steps of 128 pixels), and write no byte past the row.
 TEST(PlanarToChunky, FollowsTheBitRuleAtEveryWidth)
 {
-    for (std::size_t width = 1; width <= 130; ++width) {
+    for (std::size_t width = 1; width <= 300; ++width) {
         SCOPED_TRACE(width);
         const std::size_t plane_row = ilbm_plane_row_bytes(width);
         const Bytes planes = noise(8 * plane_row, static_cast<std::uint32_t>(width));
