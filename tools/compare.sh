@@ -11,6 +11,12 @@
 # PBM, made by tools/make_bench_input. The work folder is under the build
 # folder, on the same disk as a user's files would be: lbm640's runs include
 # its flush to disk and rename.
+#
+# hyperfine times one command after the other, so a machine whose speed
+# drifts (a shared virtual machine) favours whichever ran in its quiet
+# moment. The side-by-side run is therefore made ROUNDS times (3 unless
+# set); each ratio in the table is the median over the rounds, with the
+# lowest and highest beside it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-compare}
@@ -27,14 +33,21 @@ for form in ilbm pbm; do
 done
 
 pad="-left 20 -right 20"  # 600 -> 640, as lbm640 centers it
+rounds=${ROUNDS:-3}
+for round in $(seq "$rounds"); do
+  for input in ilbm-480 ilbm-8000 pbm-480 pbm-8000; do
+    in=$work/$input.lbm
+    hyperfine -N --warmup 3 --min-runs 20 --export-json "$work/$input.$round.json" \
+      -n cp "cp $in $work/out.cp" \
+      -n lbm640 "$lbm640 $in $work/out.lbm" \
+      -n netpbm "sh -c 'ilbmtoppm -quiet $in | pnmpad -quiet $pad | ppmtoilbm -quiet -maxplanes 8 > $work/out.netpbm'" \
+      -n ffmpeg "ffmpeg -v error -y -i $in -vf pad=640:ih:(ow-iw)/2:0 -frames:v 1 $work/out.bmp" \
+      >/dev/null 2>&1
+  done
+done
+
 for input in ilbm-480 ilbm-8000 pbm-480 pbm-8000; do
   in=$work/$input.lbm
-  hyperfine -N --warmup 3 --min-runs 20 --export-json "$work/$input.json" \
-    -n cp "cp $in $work/out.cp" \
-    -n lbm640 "$lbm640 $in $work/out.lbm" \
-    -n netpbm "sh -c 'ilbmtoppm -quiet $in | pnmpad -quiet $pad | ppmtoilbm -quiet -maxplanes 8 > $work/out.netpbm'" \
-    -n ffmpeg "ffmpeg -v error -y -i $in -vf pad=640:ih:(ow-iw)/2:0 -frames:v 1 $work/out.bmp" \
-    >/dev/null
   height=${input#*-}
   instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$lbm640" "$in" "$work/out.lbm" 2>&1 |
                  sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
@@ -44,25 +57,38 @@ for input in ilbm-480 ilbm-8000 pbm-480 pbm-8000; do
   echo "$input $instructions $height $peak $empty $(stat -c %s "$in")" >> "$work/counts"
 done
 
-python3 - "$work" <<'PY'
-import json, sys, os
-work = sys.argv[1]
+python3 - "$work" "$rounds" <<'PY'
+import json, os, statistics, sys
+work, rounds = sys.argv[1], int(sys.argv[2])
 counts = {}
 for line in open(os.path.join(work, "counts")):
     name, instr, height, peak, empty, size = line.split()
     counts[name] = (int(instr), int(height), int(peak), int(empty), int(size))
+
+def cell(values, digits):
+    """The median, and the lowest and highest when there is more than one round."""
+    text = f"{statistics.median(values):.{digits}f}"
+    if len(values) > 1:
+        text += f" ({min(values):.{digits}f}–{max(values):.{digits}f})"
+    return text
+
 print("| input (600 wide) | lbm640 / cp | netpbm / lbm640 | ffmpeg / lbm640 | instructions per output pixel | peak memory over an empty run |")
 print("|---|---|---|---|---|---|")
 raw = []
 for name in ["ilbm-480", "ilbm-8000", "pbm-480", "pbm-8000"]:
-    results = {r["command"]: r["mean"] for r in json.load(open(os.path.join(work, name + ".json")))["results"]}
+    means = []
+    for r in range(1, rounds + 1):
+        results = json.load(open(os.path.join(work, f"{name}.{r}.json")))["results"]
+        means.append({result["command"]: result["mean"] for result in results})
     instr, height, peak, empty, size = counts[name]
     image = 640 * height
     form, h = name.split("-")
-    print(f"| {form.upper()} 600 x {h} | {results['lbm640'] / results['cp']:.1f} | "
-          f"{results['netpbm'] / results['lbm640']:.0f} | {results['ffmpeg'] / results['lbm640']:.0f} | "
+    print(f"| {form.upper()} 600 x {h} | {cell([m['lbm640'] / m['cp'] for m in means], 1)} | "
+          f"{cell([m['netpbm'] / m['lbm640'] for m in means], 0)} | "
+          f"{cell([m['ffmpeg'] / m['lbm640'] for m in means], 0)} | "
           f"{instr / image:.1f} | {(peak - empty) / 1024:.1f} MiB (file {size / 2**20:.1f} MiB, image {image / 2**20:.1f} MiB) |")
-    raw.append(f"{name}: " + ", ".join(f"{k} {v * 1000:.2f} ms" for k, v in results.items()) + f", {instr} instructions")
+    rounds_text = "; ".join(", ".join(f"{k} {v * 1000:.2f}" for k, v in m.items()) for m in means)
+    raw.append(f"{name} ({instr} instructions), ms per round: {rounds_text}")
 print()
 for line in raw:
     print(line)
