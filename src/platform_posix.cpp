@@ -90,11 +90,8 @@ struct Replacement {
 Replacement replacing(const char* path, const struct stat& existing)
 {
     // A symbolic link stays a link: the file it names is the one replaced.
-    char* const resolved = ::realpath(path, nullptr);
-    Replacement replacement{resolved != nullptr ? resolved : path, existing.st_mode & 0777, true, existing.st_uid,
-                            existing.st_gid};
-    std::free(resolved);
-    return replacement;
+    const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path, nullptr), std::free);
+    return {resolved ? resolved.get() : path, existing.st_mode & 0777, true, existing.st_uid, existing.st_gid};
 }
 
 // Links to links are followed this far, as the system itself would.
