@@ -106,6 +106,10 @@ TEST(Run, FailuresReportAndLeaveTheOutputAlone)
     const Bytes wide = lbm_file("PBM ", make_header(641, 2), picture(641, 2, 1), kPalette);
     const Bytes wide_no_body = form("PBM ", {chunk("BMHD", bmhd_data(make_header(641, 2))), chunk("CMAP", kPalette)});
     const Bytes four_planes = lbm_file("PBM ", make_header(8, 2, 1, 0, 4), picture(8, 2, 1), kPalette);
+    const BitMapHeader unpacked = make_header(6, 2, 0);
+    const Bytes hold_and_modify =
+        form("ILBM", {chunk("BMHD", bmhd_data(unpacked)), chunk("CAMG", be32(0x800)), chunk("CMAP", kPalette),
+                      chunk("BODY", ilbm_body(unpacked, repeat(12, 3)))});
     const struct {
         const char* name;
         const Bytes* input;  // null: no input file
@@ -116,6 +120,7 @@ TEST(Run, FailuresReportAndLeaveTheOutputAlone)
         {"too wide", &wide, "out.lbm", 1, "in.lbm : Too wide to center, max = 640\n", ""},
         {"too wide and no BODY", &wide_no_body, "out.lbm", 1, "", "Invalid : Form, Palette, or Body.\n"},
         {"undecodable", &four_planes, "out.lbm", 1, "", "Error decoding LBM.\n"},
+        {"hold and modify", &hold_and_modify, "out.lbm", 1, "", "Error decoding LBM.\n"},
         {"missing input", nullptr, "out.lbm", 5, "", "in.lbm: No such file or directory\n"},
     };
     for (const auto& c : cases) {
@@ -257,19 +262,6 @@ TEST(Run, LenientInputsAreCentered)
         EXPECT_EQ(out.pixels, widened(c.pixels, 6, 2));
         EXPECT_EQ(out.palette, c.palette);
     }
-}
-
-TEST(Run, HoldAndModifyIlbmIsRefused)
-{
-    const BitMapHeader header = make_header(6, 2, 0);
-    TempDir dir;
-    write_file(dir / "in.lbm", form("ILBM", {chunk("BMHD", bmhd_data(header)), chunk("CAMG", be32(0x800)),
-                                             chunk("CMAP", kPalette), chunk("BODY", ilbm_body(header, repeat(12, 3)))}));
-    const RunResult result = run_in(dir, {"in.lbm", "out.lbm"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Error decoding LBM.\n");
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.lbm"});
 }
 
 // An ILBM written byte by byte, not with the project's helpers: 320 wide
