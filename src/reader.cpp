@@ -101,7 +101,8 @@ int find_chunk(std::string_view id, InputStream& stream)
         return -1;
     // The bound is FORM size + 12, not the FORM's end at FORM size + 8: a
     // chunk header starting up to 3 bytes past the end is still looked at.
-    // Sums are 64-bit so no size can wrap the scan back to the start.
+    // Every sum is made in 64 bits, whatever the width of size_t, so no
+    // size can wrap the scan back to or before where it stands.
     const std::uint64_t bound = std::uint64_t{form_size} + FORM_HEADER_SIZE;
     std::uint64_t position = FORM_HEADER_SIZE;
     do {
@@ -113,7 +114,7 @@ int find_chunk(std::string_view id, InputStream& stream)
             return 0;
         if (!read_be32(stream, size))
             return -1;
-        position += CHUNK_HEADER_SIZE + size + (size & 1u);  // odd sizes have a pad byte
+        position += std::uint64_t{CHUNK_HEADER_SIZE} + size + (size & 1u);  // odd sizes have a pad byte
         if (position > UINT32_MAX)
             return -1;  // past any offset a FORM can hold
     } while (position < bound);

@@ -110,6 +110,13 @@ TEST(Run, FailuresReportAndLeaveTheOutputAlone)
     const Bytes hold_and_modify =
         form("ILBM", {chunk("BMHD", bmhd_data(unpacked)), chunk("CAMG", be32(0x800)), chunk("CMAP", kPalette),
                       chunk("BODY", ilbm_body(unpacked, repeat(12, 3)))});
+    // A size that wraps a 32-bit sum: a scan that does not stop would hang,
+    // one that wraps would skip to the real chunks and accept the file.
+    const auto junk_first = [&](std::uint32_t declared_size) {
+        return form("PBM ", {chunk_declaring("JUNK", declared_size, {}), chunk("BMHD", bmhd_data(make_header(4, 2))),
+                             chunk("CMAP", kPalette), chunk("BODY", repeat(8, 3))});
+    };
+    const Bytes junk_fffffff8 = junk_first(0xFFFFFFF8), junk_ffffffff = junk_first(0xFFFFFFFF);
     const struct {
         const char* name;
         const Bytes* input;  // null: no input file
@@ -118,6 +125,9 @@ TEST(Run, FailuresReportAndLeaveTheOutputAlone)
         std::string out, err;
     } cases[] = {
         {"too wide", &wide, "out.lbm", 1, "in.lbm : Too wide to center, max = 640\n", ""},
+        {"junk chunk of size FFFFFFF8 first", &junk_fffffff8, "out.lbm", 1, "", "Invalid : Form, Palette, or Body.\n"},
+        {"junk chunk of size FFFFFFFF first", &junk_ffffffff, "out.lbm", 1, "", "Invalid : Form, Palette, or Body.\n"},
+        {"junk chunk of size FFFFFFFF, in place", &junk_ffffffff, "in.lbm", 1, "", "Invalid : Form, Palette, or Body.\n"},
         {"too wide and no BODY", &wide_no_body, "out.lbm", 1, "", "Invalid : Form, Palette, or Body.\n"},
         {"undecodable", &four_planes, "out.lbm", 1, "", "Error decoding LBM.\n"},
         {"hold and modify", &hold_and_modify, "out.lbm", 1, "", "Error decoding LBM.\n"},
@@ -128,15 +138,21 @@ TEST(Run, FailuresReportAndLeaveTheOutputAlone)
         TempDir dir;
         if (c.input != nullptr)
             write_file(dir / "in.lbm", *c.input);
-        const bool output_exists = c.status != 5;
+        const bool in_place = std::string(c.output) == "in.lbm";
+        const bool output_exists = c.status != 5 && !in_place;
         if (output_exists)
             write_file(dir / c.output, text_bytes("precious"));
-        const RunResult result = run_in(dir, {"in.lbm", c.output});
+        RunOptions options;
+        options.alarm_seconds = 10;  // every refusal comes at once
+        const RunResult result = run_in(dir, {"in.lbm", c.output}, options);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
         if (output_exists) {
             EXPECT_EQ(read_file(dir / c.output), text_bytes("precious"));
+        }
+        if (in_place) {
+            EXPECT_EQ(read_file(dir / "in.lbm"), *c.input);
         }
         EXPECT_EQ(dir.entries().size(), std::size_t{c.input != nullptr} + std::size_t{output_exists});
     }

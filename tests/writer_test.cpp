@@ -146,16 +146,22 @@ TEST(SaveLbm, NewFileGetsOrdinaryPermissions)
     EXPECT_EQ(mode_of(out), 0644u);
 }
 
+// Also a file over 2 GiB (sparse, so it costs no disk), which a 32-bit host
+// examines as any other only when built for large files.
 TEST(SaveLbm, ReplacedFileKeepsItsPermissions)
 {
-    TempDir dir;
-    const fs::path out = dir / "old.lbm";
-    write_file(out, text_bytes("old contents"));
-    ::chmod(out.c_str(), 0640);
-    save_lbm(out.c_str(), hex("01").data(), palette_data(256).data(), make_header(1, 1));
-    EXPECT_EQ(mode_of(out), 0640u);
-    EXPECT_EQ(read_file(out).size(), kBodyData + 4);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.lbm"});
+    for (const std::uintmax_t size : {std::uintmax_t{12}, std::uintmax_t{3} << 30}) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        const fs::path out = dir / "old.lbm";
+        write_file(out, text_bytes("old contents"));
+        fs::resize_file(out, size);
+        ::chmod(out.c_str(), 0604);
+        save_lbm(out.c_str(), hex("01").data(), palette_data(256).data(), make_header(1, 1));
+        EXPECT_EQ(mode_of(out), 0604u);
+        EXPECT_EQ(read_file(out).size(), kBodyData + 4);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.lbm"});
+    }
 }
 
 TEST(SaveLbm, SymbolicLinkKeepsPointingAtTheReplacedFile)

@@ -96,6 +96,10 @@ def seeds():
     yield "seven-planes", form(b"ILBM", bmhd(9, 2, planes=7), cmap(8), chunk(b"BODY", ilbm_body(pixels(9, 2, 7))))
     yield "body-cut-short", form(b"PBM ", bmhd(5, 3), cmap(16), chunk(b"BODY", pbm_body(small)[:4]))
     yield "body-empty", form(b"PBM ", bmhd(640, 3), cmap(16), chunk(b"BODY", b""))
+    # A size that wraps a 32-bit sum, before the real chunks.
+    for size in (0xFFFFFFF8, 0xFFFFFFFF):
+        yield "junk-size-%08x" % size, form(b"PBM ", chunk(b"JUNK", b"", size), bmhd(5, 3), cmap(16),
+                                            chunk(b"BODY", pbm_body(small)))
     yield "width-640", form(b"PBM ", bmhd(640, 1), cmap(2), chunk(b"BODY", pack(bytes(range(256)) * 2 + bytes(128))))
 
 
