@@ -54,6 +54,29 @@ void set_limit(int resource, long long value)
         ::_exit(126);
 }
 
+// The words of a run's command line, and the file they start: the
+// wrapper's, the emulator's where the program is another processor's, or
+// else the program itself, which then gets argv0 as its first word.
+struct Command {
+    std::string executable;
+    std::vector<std::string> words;
+};
+
+Command command_for(const std::vector<std::string>& args, const RunOptions& options)
+{
+    Command command{{}, options.wrapper};
+    if (!emulator().empty()) {
+        command.words.push_back(emulator());
+        if (!options.argv0.empty())
+            command.words.insert(command.words.end(), {"-0", options.argv0});  // qemu-user's argv[0]
+    }
+    const bool direct = command.words.empty();
+    command.words.push_back(direct && !options.argv0.empty() ? options.argv0 : options.program);
+    command.words.insert(command.words.end(), args.begin(), args.end());
+    command.executable = direct ? options.program : command.words.front();
+    return command;
+}
+
 [[noreturn]] void exec_child(const std::vector<std::string>& args, const RunOptions& options,
                              const fs::path& out, const fs::path& err, const ChildStreams& streams)
 {
@@ -87,15 +110,12 @@ void set_limit(int resource, long long value)
     for (const int signal_number : options.ignored_signals)
         ::signal(signal_number, SIG_IGN);
     ::alarm(options.alarm_seconds);
-    std::vector<std::string> words = options.wrapper;
-    words.push_back(options.argv0.empty() || !options.wrapper.empty() ? options.program : options.argv0);
-    words.insert(words.end(), args.begin(), args.end());
+    Command command = command_for(args, options);
     std::vector<char*> argv;
-    for (std::string& word : words)
+    for (std::string& word : command.words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    const std::string& executable = options.wrapper.empty() ? options.program : options.wrapper.front();
-    ::execv(executable.c_str(), argv.data());
+    ::execv(command.executable.c_str(), argv.data());
     ::_exit(127);
 }
 
@@ -220,6 +240,12 @@ std::string program_for_everyone(const fs::path& folder)
     return copy.string();
 }
 
+
+const std::string& emulator()
+{
+    static const std::string path = std::string(LBM640_EMULATOR).empty() ? std::string() : find_tool(LBM640_EMULATOR);
+    return path;
+}
 
 void detach_from_terminal() { ::setsid(); }
 

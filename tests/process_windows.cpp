@@ -126,6 +126,13 @@ RunResult run_program(const std::vector<std::string>& args, const RunOptions& op
 
 std::string find_tool(std::string_view) { return {}; }
 
+// Wine runs the whole test program; the program it starts needs nothing more.
+const std::string& emulator()
+{
+    static const std::string none;
+    return none;
+}
+
 std::string program_for_everyone(const fs::path&) { return {}; }
 
 void detach_from_terminal() {}

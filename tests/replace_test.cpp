@@ -125,12 +125,18 @@ TEST(FailedRun, FailuresAfterTheLastWriteKeepTheOldOutput)
 {
     if (find_tool("strace").empty())
         GTEST_SKIP() << "strace is not installed";
-    for (const char* call : {"fsync", "close", "rename"}) {
+    // A rename is renameat or renameat2 where the processor has no rename
+    // call of its own (ARM), or where an emulator makes it on the program's behalf.
+    const struct {
+        const char* calls;
+        const char* error;
+    } cases[] = {{"fsync", "EIO"}, {"close", "EIO"}, {"?rename,?renameat,renameat2", "ENOSPC"}};
+    for (const auto& [call, error] : cases) {
         for (const Layout& setup : kLayouts) {
             SCOPED_TRACE(std::string(call) + ", " + setup.name);
             TempDir dir;
             const std::string output = prepare(dir, setup);
-            std::string fault = std::string(call) == "rename" ? "error=ENOSPC" : "error=EIO";
+            std::string fault = std::string("error=") + error;
             if (std::string(call) == "close") {
                 // Found on a scratch copy, so the folder under test is untouched.
                 TempDir scratch;

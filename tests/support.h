@@ -121,6 +121,10 @@ void end_after(unsigned seconds);
 // The full path of a tool found on PATH, or empty.
 std::string find_tool(std::string_view name);
 
+// The emulator that runs the program where it was built for another
+// processor (qemu-user), as a full path; empty where the host runs it.
+const std::string& emulator();
+
 // The built program copied where every user can run it, for runs as another
 // user; empty when that is impossible here.
 std::string program_for_everyone(const std::filesystem::path& folder);
