@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <iterator>
+#include <new>
 
 #include "platform.h"
 
@@ -91,11 +93,22 @@ void end_with_failure(Failure failure, const FailureContext& context)
 
 void assertion_failed(const char* condition, const char* file, int line)
 {
-    report_line(ReportStream::standard_error, std::string("Assertion failed: ") + condition + ", file " + base_name(file) +
-                                       ", line " + std::to_string(line));
+    // Made on the stack: the assertion may be reporting that memory ran out.
+    char text[512];
+    const int length =
+        std::snprintf(text, sizeof text, "Assertion failed: %s, file %s, line %d\n", condition, base_name(file), line);
+    write_report(ReportStream::standard_error,
+                 {text, length < 0 ? 0 : std::min(static_cast<std::size_t>(length), sizeof text - 1)});
     std::fflush(stderr);
     // Straight to the terminal, so it is seen even when both streams are
     // redirected.
     tell_terminal("ABNORMAL TERMINATION\n");
     std::exit(EXIT_STATUS_ASSERTION);
+}
+
+void out_of_memory()
+{
+    // A report that needed memory itself would then fail plainly, not loop.
+    std::set_new_handler(nullptr);
+    assertion_failed("heap_block != NULL", __FILE__, __LINE__);
 }

@@ -162,6 +162,11 @@ void report_line(ReportStream stream, std::string_view text);
 // the terminal, then ends the process with EXIT_STATUS_ASSERTION.
 [[noreturn]] void assertion_failed(const char* condition, const char* file, int line);
 
+// For std::set_new_handler: names and messages take their memory from the
+// C++ runtime, and running out of it ends the run through the assertion
+// like any other allocation, not with the runtime's abort.
+[[noreturn]] void out_of_memory();
+
 #define LBM_ASSERT(condition) \
     ((condition) ? static_cast<void>(0) : assertion_failed(#condition, __FILE__, __LINE__))
 

@@ -2,6 +2,7 @@
 // row padded with copies of its own edge pixels, and writes it as a PBM.
 //
 //   lbm640 input.lbm output.lbm
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ int run(int argc, char** argv)
 // type arrives whole; the program works in UTF-8.
 int wmain(int argc, wchar_t** argv)
 {
+    std::set_new_handler(out_of_memory);
     std::vector<std::string> arguments = utf8_arguments(argc, argv);
     std::vector<char*> pointers;
     for (std::string& argument : arguments)
@@ -42,5 +44,9 @@ int wmain(int argc, wchar_t** argv)
     return run(argc, pointers.data());
 }
 #else
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv)
+{
+    std::set_new_handler(out_of_memory);
+    return run(argc, argv);
+}
 #endif

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,36 +13,54 @@
 
 #include "iffsubs.h"
 
-// Reads to the end into `bytes`, growing it as needed; `size_hint` (a
-// file's size, or 0) only sizes the first allocation, since a file may grow
-// or shrink and a pipe has none. `read_some(buffer, room)` returns how many
-// bytes it read, 0 at the end, or a negative value on an error. Returns
-// false when reading ended on an error; `bytes` then holds what was read.
+// Memory from malloc, given back with free.
+struct FreeMemory {
+    void operator()(void* memory) const noexcept { std::free(memory); }
+};
+using HeapBytes = std::unique_ptr<std::uint8_t[], FreeMemory>;
+
+struct FileContents {
+    HeapBytes bytes;           // null when memory ran out
+    std::size_t size = 0;      // how many of them were read
+    bool read_failed = false;  // reading stopped on an error after them
+};
+
+// Reads to the end into `contents`, growing its buffer as needed; `size_hint`
+// (a file's size, or 0) only sizes the first allocation, since a file may
+// grow or shrink and a pipe has none. `read_some(buffer, room)` returns how
+// many bytes it read, 0 at the end, or a negative value on an error. When
+// memory runs out the bytes are dropped and the reading stops.
 template <typename ReadSome>
-bool read_until_end(ReadSome read_some, std::size_t size_hint, std::vector<std::uint8_t>& bytes)
+void read_until_end(ReadSome read_some, std::size_t size_hint, FileContents& contents)
 {
     constexpr std::size_t FIRST_READ = std::size_t{1} << 16;  // a pipe or device takes a few calls
-    std::size_t used = 0;
-    bytes.resize(size_hint + 1 > FIRST_READ ? size_hint + 1 : FIRST_READ);
-    for (;;) {
-        if (used == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const long long got = read_some(bytes.data() + used, bytes.size() - used);
-        if (got <= 0) {
-            bytes.resize(used);
-            return got == 0;
+    std::size_t room = size_hint < FIRST_READ ? FIRST_READ : size_hint + 1;
+    contents.bytes.reset(static_cast<std::uint8_t*>(std::malloc(room)));
+    while (contents.bytes) {
+        if (contents.size == room) {
+            // Doubling stops short of wrapping, on a 32-bit host too.
+            void* const grown = room <= SIZE_MAX / 2 ? std::realloc(contents.bytes.get(), room * 2) : nullptr;
+            if (grown == nullptr) {
+                contents.bytes.reset();
+                return;
+            }
+            static_cast<void>(contents.bytes.release());
+            contents.bytes.reset(static_cast<std::uint8_t*>(grown));
+            room *= 2;
         }
-        used += static_cast<std::size_t>(got);
+        const long long got = read_some(contents.bytes.get() + contents.size, room - contents.size);
+        if (got <= 0) {
+            contents.read_failed = got < 0;
+            return;
+        }
+        contents.size += static_cast<std::size_t>(got);
     }
 }
 
-struct FileContents {
-    std::vector<std::uint8_t> bytes;
-    bool read_failed = false;  // reading stopped on an error after `bytes`
-};
-
 // Reads the whole file, whatever kind (regular file, pipe, device). Returns
 // 0, or the system's error number when it cannot be opened or is a folder.
+// The size hint is the file's size only where it is known and far from
+// wrapping a size_t.
 int read_whole_file(const char* path, FileContents& contents);
 
 struct OutputResult {

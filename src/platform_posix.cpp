@@ -14,6 +14,7 @@
 #include <iterator>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // ---------------------------------------------------------------------------
 // Reading
@@ -37,8 +38,7 @@ int read_whole_file(const char* path, FileContents& contents)
                 return got;
         }
     };
-    contents.read_failed = !read_until_end(read_some, hint < SIZE_MAX / 2 ? static_cast<std::size_t>(hint) : 0,
-                                           contents.bytes);
+    read_until_end(read_some, hint < SIZE_MAX / 2 ? static_cast<std::size_t>(hint) : 0, contents);
     ::close(descriptor);
     return 0;
 }
@@ -50,6 +50,10 @@ int read_whole_file(const char* path, FileContents& contents)
 // of all when the output is also the input. So a regular (or missing) output
 // is written to a new, exclusively created file beside it and renamed over it
 // only when every write, the flush to disk and the close have succeeded.
+// Where the folder lets no new file be made but the file itself may be
+// written, it is written in place instead, as cp would. A name that stands
+// for one of the process's descriptors is written through it; devices and
+// pipes are written directly.
 
 namespace {
 
@@ -135,13 +139,20 @@ bool writable(const char* path)
 
 // --- The temporary file and the signals that would strand it ---------------
 //
-// While the temporary file exists, an interrupt, a termination, a hang-up or
-// the file-size limit's signal removes it and then ends the process by that
+// While the temporary file exists, every signal that ends a process by
+// default and can come from outside (a key, kill, a hang-up, a closed pipe,
+// a timer or a resource limit) removes it and then ends the process by that
 // same signal, so the caller still sees what killed it. The handler only
 // unlinks a name prepared beforehand. A signal the caller chose to ignore
 // stays ignored.
 
-constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+constexpr int CLEANUP_SIGNALS[] = {
+    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM, SIGUSR1,
+    SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+};
 
 std::atomic<const char*> pending_temporary{nullptr};
 struct sigaction previous_actions[std::size(CLEANUP_SIGNALS)];
@@ -226,13 +237,27 @@ bool finish_temporary(const std::string& name, const std::string& target, bool k
 void keep_owner(int descriptor, const Replacement& plan)
 {
     if (plan.replaces && ::fchown(descriptor, plan.owner, plan.group) != 0)
-        [[maybe_unused]] const int group_only = ::fchown(descriptor, static_cast<uid_t>(-1), plan.group);
+        static_cast<void>(::fchown(descriptor, static_cast<uid_t>(-1), plan.group));
+}
+
+// The file itself, truncated and written from its start. Used only where no
+// new file can be made beside it: a write error or a kill during the write
+// leaves it short, since the whole image is known before it is opened.
+OutputResult write_in_place(const std::string& target, std::span<const std::uint8_t> file)
+{
+    const int descriptor = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (descriptor < 0)
+        return cannot_open();
+    const bool written = write_all(descriptor, file) && ::fsync(descriptor) == 0;
+    return ::close(descriptor) == 0 && written ? OutputResult{} : failed_writing();
 }
 
 OutputResult replace_output(std::span<const std::uint8_t> file, const Replacement& plan)
 {
     std::string temporary;
     const int descriptor = create_temporary_beside(plan.target, temporary);
+    if (descriptor < 0 && errno == EACCES && plan.replaces)
+        return write_in_place(plan.target, file);  // the file was found writable
     if (descriptor < 0)
         return cannot_open();
     keep_owner(descriptor, plan);
@@ -253,16 +278,52 @@ OutputResult write_directly(const char* path, std::span<const std::uint8_t> file
     return ::close(descriptor) == 0 && written ? OutputResult{} : failed_writing();
 }
 
+// The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or
+// /proc/self/fd/N stands for, when it is open; else -1. Reopening such a
+// name would start a file again from its beginning, or replace it, where
+// the caller expects what cat gives: the bytes at the descriptor's offset.
+int open_descriptor_named(std::string_view path)
+{
+    int descriptor = -1;
+    if (path == "/dev/stdout") {
+        descriptor = STDOUT_FILENO;
+    } else if (path == "/dev/stderr") {
+        descriptor = STDERR_FILENO;
+    } else {
+        for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+            if (!path.starts_with(folder))
+                continue;
+            // A number as the system writes one: digits, no leading zero.
+            const std::string_view digits = path.substr(folder.size());
+            if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0') ||
+                digits.find_first_not_of("0123456789") != std::string_view::npos)
+                return -1;
+            descriptor = 0;
+            for (const char digit : digits)
+                descriptor = descriptor * 10 + (digit - '0');
+        }
+    }
+    return descriptor >= 0 && ::fcntl(descriptor, F_GETFD) != -1 ? descriptor : -1;
+}
+
+// No write permission bit at all marks a file read-only for every user, root
+// included, as it is on the hosts where such files come from.
+bool read_only(const struct stat& existing) { return (existing.st_mode & 0222) == 0; }
+
 }  // namespace
 
 OutputResult write_output_file(const char* path, std::span<const std::uint8_t> file)
 {
     if (*path == '\0')
         return {FAILURE_CANNOT_OPEN, ENOENT};  // as opening an empty name fails
+    if (const int descriptor = open_descriptor_named(path); descriptor >= 0)
+        return write_all(descriptor, file) ? OutputResult{} : failed_writing();
     struct stat existing {};
     if (::stat(path, &existing) == 0) {
         if (!S_ISREG(existing.st_mode))
             return write_directly(path, file);
+        if (read_only(existing))
+            return {FAILURE_CANNOT_OPEN, EACCES};
         if (!writable(path))
             return cannot_open();
         return replace_output(file, replacing(path, existing));

@@ -126,7 +126,7 @@ int read_whole_file(const char* path, FileContents& contents)
             return got;
         return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;  // a pipe's writer closing is its end
     };
-    contents.read_failed = !read_until_end(read_some, size_hint(file.value), contents.bytes);
+    read_until_end(read_some, size_hint(file.value), contents);
     return 0;
 }
 

@@ -223,7 +223,12 @@ int load_lbm(const char* path, ChunkyImage* pixels_out, Palette* palette_out, Bi
         FileContents contents;
         if (const int error_number = read_whole_file(path, contents); error_number != 0)
             end_with_failure(FAILURE_CANNOT_OPEN, {path, error_number, 0});
-        failure = read_lbm(contents.bytes, contents.read_failed, max_width, image);
+        // The whole file is held before anything in it is looked at, so a
+        // huge input runs out of memory here, however soon its header
+        // would have been refused.
+        const std::uint8_t* const file_buf = contents.bytes.get();
+        LBM_ASSERT(file_buf != NULL);
+        failure = read_lbm({file_buf, contents.size}, contents.read_failed, max_width, image);
     }
     if (failure != FAILURE_NONE)
         end_with_failure(failure, {path, 0, max_width});
