@@ -103,29 +103,30 @@ TEST(UnpackByteRun1, DecodesPacketsAndEndOfInput)
 }
 
 // Past the bytes of a file whose reading failed, the unpacker still gives
-// 255 and the stream's error indicator is set; bytes that were read are
-// unaffected.
+// 255 and the stream's error indicator is set, also when every byte it
+// misses would have been dropped; bytes that were read are unaffected.
 TEST(UnpackByteRun1, ReadingPastAFailedReadSetsTheErrorIndicator)
 {
-    const Bytes packed = hex("FE 07 00 01");
     const struct {
         const char* name;
+        Bytes packed;
         std::size_t count;
+        Bytes row;
         bool error;
-    } cases[] = {{"within the bytes", 3, false}, {"exactly to their end", 4, false}, {"past their end", 9, true}};
+    } cases[] = {
+        {"within the bytes", hex("FE 07 00 01"), 3, hex("07 07 07"), false},
+        {"exactly to their end", hex("FE 07 00 01"), 4, hex("07 07 07 01"), false},
+        {"past their end", hex("FE 07 00 01"), 9, hex("07 07 07 01 FF FF FF FF FF"), true},
+        {"a literal cut off where its bytes are surplus", hex("02 07"), 1, hex("07"), true},
+        {"a replicate packet without its byte", hex("FE"), 3, hex("FF FF FF"), true},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        InputStream source = stream_over(packed, true);
+        InputStream source = stream_over(c.packed, true);
         Bytes out(c.count);
         unpack_byterun1(source, out.data(), c.count);
-        EXPECT_EQ(Bytes(out.begin(), out.begin() + 3), hex("07 07 07"));
-        if (c.count > 3) {
-            EXPECT_EQ(out[3], 0x01);
-        }
+        EXPECT_EQ(to_hex(out), to_hex(c.row));
         EXPECT_EQ(stream_error(source), c.error);
-        if (c.count > 4) {
-            EXPECT_EQ(out[4], 0xFF);
-        }
     }
 }
 

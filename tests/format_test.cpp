@@ -1,9 +1,17 @@
 // Byte order, the BMHD record's layout, and the assertion report.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <new>
 
 #include "iffsubs.h"
 #include "support.h"
@@ -85,9 +93,93 @@ TEST(AssertionDeathTest, ReportsConditionFileAndLineThenStatus255)
 {
     // In a session of its own the child has no terminal, so the closing line
     // does not reach the terminal of whoever runs the tests.
-    EXPECT_EXIT((detach_from_terminal(), LBM_ASSERT(1 + 1 == 3)),
+    EXPECT_EXIT(
+        {
+            detach_from_terminal();
+            LBM_ASSERT(1 + 1 == 3);
+        },
         ::testing::ExitedWithCode(255), is_text_then_number("Assertion failed: 1 + 1 == 3, file format_test.cpp, line "));
 }
+
+// The file is named without its folders, whichever separator the host that
+// built it uses.
+TEST(AssertionDeathTest, NamesTheSourceFileWithoutItsFolders)
+{
+    for (const char* path : {"x.cpp", "src/iffsubs/x.cpp", "src\\iffsubs\\x.cpp", "C:\\lbm640\\src/x.cpp"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EXIT(
+            {
+                detach_from_terminal();
+                assertion_failed("p != NULL", path, 7);
+            },
+            ::testing::ExitedWithCode(255), is_text("Assertion failed: p != NULL, file x.cpp, line 7\n"));
+    }
+}
+
+// Memory the C++ runtime cannot give ends the run through the assertion too.
+TEST(AssertionDeathTest, RunningOutOfMemoryForNamesIsTheAssertion)
+{
+#ifdef LBM640_SANITIZED
+    GTEST_SKIP() << "the sanitizers end a run that asks for more memory than there is themselves";
+#endif
+    EXPECT_EXIT(
+        {
+            detach_from_terminal();
+            std::set_new_handler(out_of_memory);
+            volatile std::size_t too_much = SIZE_MAX - 4096;
+            static_cast<void>(::operator new(too_much));
+        },
+        ::testing::ExitedWithCode(255), is_text_then_number("Assertion failed: heap_block != NULL, file failures.cpp, line "));
+}
+
+#ifndef _WIN32
+
+// "ABNORMAL TERMINATION" goes to the terminal itself, not to either stream,
+// so it is seen when both are redirected: a child whose terminal is a
+// pseudo-terminal of the test's fails an assertion, and the test reads the
+// line from the terminal's other end.
+TEST(Assertion, TellsTheTerminal)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal_name = ::ptsname(master);
+    TempDir dir;
+    const std::string errors_name = (dir / "stderr").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setsid();
+        // Opened by a session leader without a terminal, it becomes its terminal.
+        const int terminal = ::open(terminal_name.c_str(), O_RDWR);
+        const int errors = ::open(errors_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (terminal < 0 || errors < 0 || ::dup2(errors, STDERR_FILENO) < 0)
+            ::_exit(1);
+        LBM_ASSERT(2 + 2 == 5);
+    }
+    std::string seen;
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        char buffer[256];
+        if (::poll(&ready, 1, 20000) <= 0)
+            break;
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;  // the terminal's last holder is gone
+        seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+    EXPECT_EQ(seen, "ABNORMAL TERMINATION\r\n");  // the terminal ends lines with CR LF
+    const Bytes errors = read_file(errors_name);
+    const std::string error_text(errors.begin(), errors.end());
+    EXPECT_TRUE(text_then_number(error_text, "Assertion failed: 2 + 2 == 5, file format_test.cpp, line ")) << error_text;
+}
+
+#endif
 
 // Every failure's line, stream and status, as the program's users see them.
 TEST(Failures, EachHasItsLineStreamAndStatus)

@@ -2,9 +2,12 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,10 +96,14 @@ Command command_for(const std::vector<std::string>& args, const RunOptions& opti
     if (options.file_size_limit >= 0)
         ::signal(SIGXFSZ, SIG_IGN);
     set_limit(RLIMIT_FSIZE, options.file_size_limit);
+    set_limit(RLIMIT_CORE, 0);  // a run killed by a signal leaves no core file in its folder
     set_limit(RLIMIT_AS, options.address_space_limit);
     if (options.user >= 0) {
         const auto id = static_cast<uid_t>(options.user);
-        if (::setgid(id) != 0 || ::setuid(id) != 0)
+        std::vector<gid_t> groups{id};
+        if (options.extra_group >= 0)
+            groups.push_back(static_cast<gid_t>(options.extra_group));
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0)
             ::_exit(126);
     }
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0)
@@ -131,20 +138,43 @@ struct Pipe {
     }
 };
 
+void write_piece(int descriptor, const std::uint8_t* bytes, std::size_t size)
+{
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(descriptor, bytes + done, size - done);
+        if (n <= 0)
+            ::_exit(1);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// Waits until the reader has taken everything written into the pipe.
+void wait_until_drained(const Pipe& pipe)
+{
+    for (int waiting = 0;; ++waiting) {
+        int unread = 0;
+        if (::ioctl(pipe.write, FIONREAD, &unread) != 0 || unread == 0 || waiting == 60000)
+            return;
+        ::usleep(1000);
+    }
+}
+
 // A separate process writes `bytes` into the pipe, so that the program may
-// read it at its own pace while the test reads the program's output.
-pid_t start_feeder(const Pipe& pipe, const Bytes& bytes)
+// read it at its own pace while the test reads the program's output; in
+// pieces when asked, each once the one before was read.
+pid_t start_feeder(const Pipe& pipe, const Bytes& bytes, const std::vector<std::size_t>& pieces)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipe.read);
         std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(pipe.write, bytes.data() + done, bytes.size() - done);
-            if (n <= 0)
-                ::_exit(1);
-            done += static_cast<std::size_t>(n);
+        for (const std::size_t piece : pieces) {
+            const std::size_t size = std::min(piece, bytes.size() - done);
+            write_piece(pipe.write, bytes.data() + done, size);
+            done += size;
+            wait_until_drained(pipe);
         }
+        write_piece(pipe.write, bytes.data() + done, bytes.size() - done);
         ::_exit(0);
     }
     return pid;
@@ -184,7 +214,7 @@ RunResult run_program(const std::vector<std::string>& args, const RunOptions& op
         throw std::runtime_error("fork failed");
     if (pid == 0)
         exec_child(args, options, out, err, streams);
-    const pid_t feeder = in_pipe ? start_feeder(*in_pipe, *options.stdin_bytes) : -1;
+    const pid_t feeder = in_pipe ? start_feeder(*in_pipe, *options.stdin_bytes, options.stdin_pieces) : -1;
     RunResult result;
     for (const std::optional<Pipe>* pipe : {&in_pipe, &out_pipe}) {
         if (*pipe) {
@@ -240,6 +270,17 @@ std::string program_for_everyone(const fs::path& folder)
     return copy.string();
 }
 
+
+std::string own_device(const TempDir& dir, const std::string& name)
+{
+    const unsigned minor = name == "null" ? 3 : name == "full" ? 7 : 0;
+    if (minor == 0)
+        throw std::invalid_argument("no such device: " + name);
+    const fs::path node = dir / name;
+    if (::geteuid() == 0 && ::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, minor)) == 0)
+        return node.string();
+    return "/dev/" + name;
+}
 
 const std::string& emulator()
 {

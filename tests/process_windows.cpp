@@ -79,7 +79,8 @@ std::string without_carriage_returns(const Bytes& bytes)
 void refuse_posix_only(const RunOptions& options)
 {
     if (options.file_size_limit >= 0 || options.address_space_limit >= 0 || options.user >= 0 ||
-        options.stdin_bytes || options.stdout_pipe || !options.wrapper.empty() || !options.ignored_signals.empty())
+        options.stdin_bytes || options.stdout_pipe || !options.wrapper.empty() || !options.ignored_signals.empty() ||
+        options.extra_group >= 0)
         throw std::runtime_error("a run option that only POSIX systems have");
 }
 
@@ -134,6 +135,13 @@ const std::string& emulator()
 }
 
 std::string program_for_everyone(const fs::path&) { return {}; }
+
+std::string own_device(const TempDir&, const std::string& name)
+{
+    if (name == "null")
+        return "NUL";
+    throw std::invalid_argument("no such device here: " + name);
+}
 
 void detach_from_terminal() {}
 

@@ -11,15 +11,16 @@
 #include "driver.h"
 #include "iffsubs.h"
 #include "support.h"
+#include "text_matchers.h"
 
 namespace {
 
 TEST(Usage, WrongArgumentCountPrintsUsageAndTouchesNoFile)
 {
     const std::vector<std::vector<std::string>> argument_lists = {
-        {}, {"in.lbm"}, {"in.lbm", "out.lbm", "extra.lbm"}};
+        {}, {"in.lbm"}, {"--help"}, {"in.lbm", "out.lbm", "extra.lbm"}};
     for (const auto& args : argument_lists) {
-        SCOPED_TRACE(args.size());
+        SCOPED_TRACE(args.empty() ? "no arguments" : args.front() + " and " + std::to_string(args.size() - 1) + " more");
         TempDir work;
         RunOptions options;
         options.cwd = work.path();
@@ -172,33 +173,42 @@ TEST(Run, OutputThatCannotBeCreatedIsTheSystemErrorLine)
 }
 
 // Replacing a file through a rename must not get round a file's write
-// protection: a read-only output is refused like an output that cannot be opened.
+// protection: a file without any write permission bit is refused like an
+// output that cannot be opened, and left as it was, for every user, root
+// included (a file copied from a CD-ROM is often read-only).
 TEST(Run, ReadOnlyOutputIsRefused)
 {
-    TempDir dir;
-    write_file(dir / "in.lbm", lbm_file("PBM ", make_header(10, 2), picture(10, 2, 3), kPalette));
-    write_file(dir / "out.lbm", text_bytes("read only"));
-    const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-    fs::permissions(dir / "out.lbm", read_only);
-    RunOptions options;
+    std::vector<int> users = {-1};  // the runner of the tests
 #ifndef _WIN32
-    ::chmod(dir.path().c_str(), 0777);
-    if (::geteuid() == 0) {
-        // Root may write anything: run as an ordinary user, from a copy of
-        // the program that user can reach.
-        options.user = 65534;
-        options.program = program_for_everyone(dir.path());
-        if (options.program.empty())
-            GTEST_SKIP() << "no folder here lets user 65534 run a copy of the program";
-    }
+    if (::geteuid() == 0)
+        users.push_back(65534);  // and an ordinary user, whom the system itself refuses
 #endif
-    const RunResult result = run_in(dir, {"in.lbm", "out.lbm"}, options);
-    EXPECT_EQ(result.status, 5);
-    EXPECT_EQ(result.err, "out.lbm: Permission denied\n");
-    EXPECT_EQ(read_file(dir / "out.lbm"), text_bytes("read only"));
-    EXPECT_TRUE(fs::exists(dir / "in.lbm"));
-    EXPECT_EQ(dir.entries().size(), options.user < 0 ? 2u : 3u) << "only the inputs, and the program's copy";
-    fs::permissions(dir / "out.lbm", fs::perms::owner_write, fs::perm_options::add);
+    for (const int user : users) {
+        SCOPED_TRACE(user < 0 ? "as the runner of the tests" : "as user " + std::to_string(user));
+        TempDir dir;
+        write_file(dir / "in.lbm", lbm_file("PBM ", make_header(10, 2), picture(10, 2, 3), kPalette));
+        write_file(dir / "out.lbm", text_bytes("read only"));
+        const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        fs::permissions(dir / "out.lbm", read_only);
+        RunOptions options;
+#ifndef _WIN32
+        ::chmod(dir.path().c_str(), 0777);
+        if (user >= 0) {
+            // From a copy of the program that user can reach.
+            options.user = user;
+            options.program = program_for_everyone(dir.path());
+            if (options.program.empty())
+                GTEST_SKIP() << "no folder here lets user 65534 run a copy of the program";
+        }
+#endif
+        const RunResult result = run_in(dir, {"in.lbm", "out.lbm"}, options);
+        EXPECT_EQ(result.status, 5);
+        EXPECT_EQ(result.err, "out.lbm: Permission denied\n");
+        EXPECT_EQ(read_file(dir / "out.lbm"), text_bytes("read only"));
+        EXPECT_TRUE(fs::exists(dir / "in.lbm"));
+        EXPECT_EQ(dir.entries().size(), options.user < 0 ? 2u : 3u) << "only the inputs, and the program's copy";
+        fs::permissions(dir / "out.lbm", fs::perms::owner_write, fs::perm_options::add);
+    }
 }
 
 TEST(Run, ExistingOutputIsReplaced)
@@ -225,6 +235,17 @@ TEST(Run, NamesInAnyScript)
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(load_back(dir.path() / fs::path(std::u8string(output.begin(), output.end()))).pixels, widened(pixels, 12, 2));
     EXPECT_EQ(dir.entries().size(), 2u);
+}
+
+// There are no options: a name that begins with a dash is a file's name.
+TEST(Run, NamesBeginningWithADashAreFileNames)
+{
+    TempDir dir;
+    const Bytes pixels = picture(7, 2, 4);
+    write_file(dir / "-in.lbm", lbm_file("PBM ", make_header(7, 2), pixels, kPalette));
+    const RunResult result = run_in(dir, {"-in.lbm", "--out.lbm"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(load_back(dir / "--out.lbm").pixels, widened(pixels, 7, 2));
 }
 
 TEST(Run, FolderAsInputIsTheSystemErrorLine)
@@ -321,17 +342,16 @@ const Bytes kSmallInput = lbm_file("ILBM", make_header(37, 9), picture(37, 9, 5)
 
 TEST(Pipeline, DevNullTakesTheWholeFile)
 {
-    TempDir dir;
+    TempDir dir, devices;
     write_file(dir / "in.lbm", kSmallInput);
-#ifdef _WIN32
-    const char* null_device = "NUL";
-#else
-    const char* null_device = "/dev/null";
-#endif
-    const RunResult result = run_in(dir, {"in.lbm", null_device});
+    const std::string device = own_device(devices, "null");
+    const RunResult result = run_in(dir, {"in.lbm", device});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out + result.err, "");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.lbm"});
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_character_file(device)) << "the device was replaced";
+#endif
 }
 
 TEST(Pipeline, StandardOutputThroughAPipeGetsTheSameBytesAsAFile)
@@ -495,5 +515,186 @@ TEST(Run, FailedWriteKeepsTheOldOutputAndLeavesNoTemporaryFile)
     }
 #endif
 }
+
+// --- Descriptors, pipes, devices and memory (POSIX) -----------------------------
+
+#ifndef _WIN32
+
+// A name for one of the process's descriptors is written through that
+// descriptor as it stands, as cat would write it: at its offset, appending
+// where it was opened to append, never truncated or replaced. Each case is a
+// shell command around the program ("$@" runs it on in.lbm and the name).
+TEST(Descriptors, NamesForDescriptorsAreWrittenThroughThem)
+{
+    const Bytes image = output_to_file(kSmallInput);
+    const Bytes old = text_bytes("old\n"), header = text_bytes("header\n"), trailer = text_bytes("trailer\n");
+    const struct {
+        const char* name;
+        const char* script;
+        Bytes file;  // what f holds afterwards
+    } cases[] = {
+        {"/dev/stdout opened by >", "\"$@\" /dev/stdout > f", image},
+        {"/dev/stdout opened by >>", "printf 'old\\n' > f; \"$@\" /dev/stdout >> f", concat({old, image})},
+        {"/dev/stdout in a group redirect",
+         "{ printf 'header\\n'; \"$@\" /dev/stdout; printf 'trailer\\n'; } > f", concat({header, image, trailer})},
+        {"/dev/stdout into a pipe", "\"$@\" /dev/stdout | cat > f", image},
+        {"/dev/stderr opened by >>", "printf 'old\\n' > f; \"$@\" /dev/stderr 2>> f", concat({old, image})},
+        {"/dev/fd/3 opened by >>", "printf 'old\\n' > f; \"$@\" /dev/fd/3 3>> f", concat({old, image})},
+        {"/proc/self/fd/4 in a group redirect",
+         "{ printf 'header\\n' >&4; \"$@\" /proc/self/fd/4; printf 'trailer\\n' >&4; } 4> f",
+         concat({header, image, trailer})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "in.lbm", kSmallInput);
+        RunOptions options;
+        options.wrapper = {"/bin/sh", "-c", c.script, "sh"};
+        const RunResult result = run_in(dir, {"in.lbm"}, options);
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_EQ(read_file(dir / "f"), c.file);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f", "in.lbm"}));
+    }
+}
+
+// Writing to a descriptor or a device that refuses the bytes is a failed
+// write, not a success.
+TEST(Descriptors, FailedWritesAreReported)
+{
+    TempDir devices;
+    const struct {
+        const char* name;
+        std::string script;
+    } cases[] = {
+        {"a descriptor open only for reading", "printf 'old\\n' > f; \"$@\" /dev/fd/3 3< f"},
+        {"a full device", "printf 'old\\n' > f; \"$@\" '" + own_device(devices, "full") + "'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "in.lbm", kSmallInput);
+        RunOptions options;
+        options.wrapper = {"/bin/sh", "-c", c.script, "sh"};
+        const RunResult result = run_in(dir, {"in.lbm"}, options);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "error writing : \n");
+        EXPECT_EQ(read_file(dir / "f"), text_bytes("old\n"));
+    }
+}
+
+// A pipe gives what has arrived so far; only a read of nothing is its end.
+TEST(Pipeline, InputArrivingInPiecesIsReadWhole)
+{
+    const Bytes large = lbm_file("PBM ", make_header(640, 160, 0), picture(640, 160, 2), kPalette);
+    ASSERT_GT(large.size(), std::size_t{1} << 16);
+    const struct {
+        const char* name;
+        const Bytes* input;
+        std::vector<std::size_t> pieces;
+    } cases[] = {
+        {"two pieces", &kSmallInput, {20}},
+        {"one byte at a time at first", &kSmallInput, {1, 1, 1, 1, 7, 300}},
+        {"more than a pipe holds", &large, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        RunOptions options;
+        options.stdin_bytes = *c.input;
+        options.stdin_pieces = c.pieces;
+        const RunResult result = run_in(dir, {"/dev/stdin", "out.lbm"}, options);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(read_file(dir / "out.lbm"), output_to_file(*c.input));
+    }
+}
+
+// Out of memory, the whole-file read ends like every other allocation: the
+// assertion's line and status 255, and nothing written, whatever the input.
+TEST(Memory, RunningOutWhileReadingIsTheAssertion)
+{
+#ifdef LBM640_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    if (!emulator().empty())
+        GTEST_SKIP() << "qemu-user does not hold the program it runs to an address-space limit";
+    const struct {
+        const char* name;
+        std::string script;  // "$@" runs the program on the input and out.lbm
+    } cases[] = {
+        {"a regular file of 1 GiB", "\"$@\" big.lbm out.lbm"},
+        {"a pipe", "head -c 600000000 /dev/zero | \"$@\" /dev/stdin out.lbm"},
+        {"/dev/zero", "\"$@\" /dev/zero out.lbm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "big.lbm", {});
+        fs::resize_file(dir / "big.lbm", std::uintmax_t{1} << 30);  // sparse: no disk taken
+        RunOptions options;
+        options.address_space_limit = 256LL << 20;
+        options.wrapper = {"/bin/sh", "-c", c.script, "sh"};
+        const RunResult result = run_in(dir, {}, options);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(text_then_number(result.err, "Assertion failed: file_buf != NULL, file reader.cpp, line ")) << result.err;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"big.lbm"});
+    }
+}
+
+// Where the folder lets no new file be made, a file that may be written is
+// written in place, as cp would; one that may not is still refused.
+TEST(Run, OutputInAFolderThatTakesNoNewFile)
+{
+    const Bytes pixels = picture(30, 3, 8);
+    const struct {
+        const char* name;
+        mode_t mode;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"a writable file is written in place", 0644, 0, ""},
+        {"a file without write permission is refused", 0444, 5, "locked/out.lbm: Permission denied\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ::chmod(dir.path().c_str(), 0755);
+        write_file(dir / "in.lbm", lbm_file("PBM ", make_header(30, 3), pixels, kPalette));
+        fs::create_directory(dir / "locked");
+        write_file(dir / "locked/out.lbm", text_bytes("old"));
+        ::chmod((dir / "locked/out.lbm").c_str(), c.mode);
+        RunOptions options;
+        if (::geteuid() == 0) {
+            // Root may make files anywhere: an ordinary user owns the file,
+            // but not the folder.
+            options.user = 65534;
+            options.program = program_for_everyone(dir.path());
+            if (options.program.empty())
+                GTEST_SKIP() << "no folder here lets user 65534 run a copy of the program";
+            ASSERT_EQ(::chown((dir / "locked/out.lbm").c_str(), 65534, 65534), 0);
+        }
+        ::chmod((dir / "locked").c_str(), 0555);
+        struct stat before {};
+        ::stat((dir / "locked/out.lbm").c_str(), &before);
+        const RunResult result = run_in(dir, {"in.lbm", "locked/out.lbm"}, options);
+        ::chmod((dir / "locked").c_str(), 0755);
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        EXPECT_EQ(result.err, c.err);
+        struct stat after {};
+        ::stat((dir / "locked/out.lbm").c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file itself, not a new one";
+        if (c.status == 0) {
+            EXPECT_EQ(load_back(dir / "locked/out.lbm").pixels, widened(pixels, 30, 3));
+        } else {
+            EXPECT_EQ(read_file(dir / "locked/out.lbm"), text_bytes("old"));
+        }
+        std::vector<std::string> there;
+        for (const auto& entry : fs::directory_iterator(dir / "locked"))
+            there.push_back(entry.path().filename().string());
+        EXPECT_EQ(there, std::vector<std::string>{"out.lbm"});
+    }
+}
+
+#endif
 
 }  // namespace

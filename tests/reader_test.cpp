@@ -300,10 +300,13 @@ TEST(ReadLbm, ReadErrorsKeepTheirOutcome)
     const Bytes file = form("PBM ", {bmhd_chunk(), cmap_chunk(), body_chunk()});
     const Bytes body_cut(file.begin(), file.end() - 1);
     const Bytes header_cut(file.begin(), file.begin() + 30);
+    // The search for a CAMG chunk reads to the end of an ILBM without one.
+    const Bytes ilbm = form("ILBM", {bmhd_chunk(), cmap_chunk(), chunk("BODY", ilbm_body(kHeader, kPixels))});
     expect_outcomes({
         {"failed inside the header chunks", header_cut, FAILURE_INVALID, true},
         {"failed inside the body", body_cut, FAILURE_UNDECODABLE, true},
         {"failed after the whole file", file, FAILURE_NONE, true},
+        {"ILBM without CAMG, failed after the whole file", ilbm, FAILURE_NONE, true},
         {"body cut short without a read error", body_cut, FAILURE_NONE, false},
     }, false);
 }

@@ -59,8 +59,12 @@ TEST(KilledRun, SignalsWhileWritingLeaveTheFolderAsItWas)
 {
     if (find_tool("strace").empty())
         GTEST_SKIP() << "strace is not installed";
+    // Every signal that ends a process by default and can come from outside
+    // (strace names SIGPOLL by its other name, IO).
     for (const auto& [signal_name, signal_number] :
-         {std::pair{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"XFSZ", SIGXFSZ}}) {
+         {std::pair{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"QUIT", SIGQUIT}, {"PIPE", SIGPIPE},
+          {"ALRM", SIGALRM}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"XFSZ", SIGXFSZ}, {"XCPU", SIGXCPU},
+          {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF}, {"IO", SIGPOLL}}) {
         for (const Layout& setup : kLayouts) {
             SCOPED_TRACE(std::string(signal_name) + ", " + setup.name);
             TempDir dir;
@@ -91,6 +95,86 @@ TEST(KilledRun, AnIgnoredSignalStaysIgnored)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.lbm", "out.lbm"}));
     EXPECT_EQ(load_back(dir / "out.lbm").header.Width, 640);
+}
+
+// The lines of a trace that strace wrote to `log`.
+std::vector<std::string> trace_lines(const fs::path& log)
+{
+    std::vector<std::string> lines(1);
+    for (const std::uint8_t c : read_file(log)) {
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += static_cast<char>(c);
+    }
+    return lines;
+}
+
+// Which read call is the program's second from the file it opens as its
+// input, counting every read it makes (starting a program reads its
+// libraries too): found by tracing a run of the same command beforehand.
+std::string second_input_read_number(const std::vector<std::string>& args, RunOptions options)
+{
+    TempDir scratch;  // where that run works, so the folder under test stays untouched
+    const fs::path log = scratch / "trace";
+    options.cwd = scratch.path();
+    options.wrapper = {find_tool("strace"), "-f", "-o", log.string(), "-e", "trace=openat,read"};
+    EXPECT_EQ(run_program(args, options).status, 0);
+    std::size_t reads = 0, input_reads = 0;
+    std::string input_read;  // "read(N," once the input is open as N
+    const std::string opened = "\"" + args.front() + "\", ";
+    for (const std::string& line : trace_lines(log)) {
+        if (line.find("resumed>") != std::string::npos)
+            continue;
+        if (line.find("openat(") != std::string::npos && line.find(opened) != std::string::npos)
+            input_read = "read(" + line.substr(line.rfind("= ") + 2) + ",";
+        if (line.find("read(") == std::string::npos)
+            continue;
+        ++reads;
+        if (!input_read.empty() && line.find(input_read) != std::string::npos && ++input_reads == 2)
+            break;
+    }
+    EXPECT_EQ(input_reads, 2u);
+    return std::to_string(reads);
+}
+
+// A read that is interrupted, or a write, is made again; a read that fails
+// part way through the input is a read error, which the body then meets.
+TEST(SystemCalls, InterruptedCallsAreMadeAgainAndReadErrorsReported)
+{
+    if (find_tool("strace").empty())
+        GTEST_SKIP() << "strace is not installed";
+    const std::size_t most = kInput.size() - 40;  // the header chunks and most of the body
+    const struct {
+        const char* name;
+        const char* call;
+        const char* error;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"an interrupted read", "read", "EINTR", 0, ""},
+        {"an interrupted write", "write", "EINTR", 0, ""},
+        {"a read error after most of the body", "read", "EIO", 1, "Error decoding LBM.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        RunOptions options;
+        options.cwd = dir.path();
+        options.stdin_bytes = kInput;
+        options.stdin_pieces = {most};
+        const std::vector<std::string> args = {"/dev/stdin", "out.lbm"};
+        const std::string when = std::string(c.call) == "write" ? "1" : second_input_read_number(args, options);
+        options.wrapper = strace_injecting(c.call, std::string("error=") + c.error + ":when=" + when);
+        const RunResult result = run_program(args, options);
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        EXPECT_EQ(result.err, c.err);
+        if (c.status == 0) {
+            EXPECT_EQ(load_back(dir / "out.lbm").header.Width, 640);
+        } else {
+            EXPECT_TRUE(dir.entries().empty());
+        }
+    }
 }
 
 // Which close call is the temporary file's: the first one after the flush.
@@ -198,6 +282,35 @@ TEST(Replace, OwnerAndGroupAreKept)
     EXPECT_EQ(st.st_uid, 65534u);
     EXPECT_EQ(st.st_gid, 65534u);
     EXPECT_EQ(st.st_mode & 07777, 0754u) << "permission bits kept, setuid and setgid dropped";
+}
+
+// An ordinary user cannot give a file to another owner, but can keep the
+// old file's group when it is one of theirs, though not their own group.
+TEST(Replace, AnOrdinaryUserKeepsTheGroupWhereTheSystemAllows)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can run the program as another user with a chosen group";
+    constexpr gid_t kSharedGroup = 4242;
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    write_file(dir / "in.lbm", kInput);
+    write_file(dir / "out.lbm", kOld);
+    ASSERT_EQ(::chown((dir / "out.lbm").c_str(), 0, kSharedGroup), 0);
+    ASSERT_EQ(::chmod((dir / "out.lbm").c_str(), 0664), 0);
+    RunOptions options;
+    options.cwd = dir.path();
+    options.user = 65534;
+    options.extra_group = kSharedGroup;
+    options.program = program_for_everyone(dir.path());
+    if (options.program.empty())
+        GTEST_SKIP() << "no folder here lets user 65534 run a copy of the program";
+    const RunResult result = run_program({"in.lbm", "out.lbm"}, options);
+    ASSERT_EQ(result.status, 0) << result.err;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "out.lbm").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u) << "the runner's, as the system allows no other";
+    EXPECT_EQ(st.st_gid, kSharedGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
 
 // A dangling link as the output: the file it names is created, as an

@@ -53,8 +53,13 @@ struct RunOptions {
     long long file_size_limit = -1;    // RLIMIT_FSIZE for the child, SIGXFSZ ignored
     long long address_space_limit = -1;  // RLIMIT_AS for the child
     int user = -1;                     // run as this user and group id (needs root)
+    int extra_group = -1;              // with this supplementary group too
     unsigned alarm_seconds = 60;       // a run that hangs is killed and fails
     std::optional<Bytes> stdin_bytes;  // fed through a pipe; otherwise /dev/null
+    // When set, stdin_bytes is fed in pieces of these sizes, each once the
+    // program has taken all before it, so that each of its reads returns
+    // at most one piece.
+    std::vector<std::size_t> stdin_pieces;
     bool stdout_pipe = false;          // standard output is a pipe, not a file
     std::vector<std::string> wrapper;  // a command that runs the program, such as strace
     std::vector<int> ignored_signals;  // set to be ignored, as nohup does
@@ -128,3 +133,9 @@ const std::string& emulator();
 // The built program copied where every user can run it, for runs as another
 // user; empty when that is impossible here.
 std::string program_for_everyone(const std::filesystem::path& folder);
+
+// A device of the test's own, for outputs that must be a device: made in
+// `dir` where the test may make devices (as root), so that a faulty build
+// could at worst replace that one; else the machine's, which the tests may
+// then not replace. "null" and "full" are known.
+std::string own_device(const TempDir& dir, const std::string& name);

@@ -34,15 +34,18 @@ inline ::testing::Matcher<const std::string&> is_text(const std::string& expecte
                                                   "is \"" + expected + "\""));
 }
 
+// Whether `text` is `prefix`, one or more digits, and a line end.
+inline bool text_then_number(const std::string& text, const std::string& prefix)
+{
+    if (text.size() < prefix.size() + 2 || text.compare(0, prefix.size(), prefix) != 0 || text.back() != '\n')
+        return false;
+    const std::string digits = text.substr(prefix.size(), text.size() - prefix.size() - 1);
+    return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // `prefix`, one or more digits, and a line end.
 inline ::testing::Matcher<const std::string&> is_text_then_number(const std::string& prefix)
 {
-    return ::testing::MakeMatcher(new TextMatcher(
-        [prefix](const std::string& text) {
-            if (text.size() < prefix.size() + 2 || text.compare(0, prefix.size(), prefix) != 0 || text.back() != '\n')
-                return false;
-            const std::string digits = text.substr(prefix.size(), text.size() - prefix.size() - 1);
-            return digits.find_first_not_of("0123456789") == std::string::npos;
-        },
-        "is \"" + prefix + "\" and a number"));
+    return ::testing::MakeMatcher(new TextMatcher([prefix](const std::string& text) { return text_then_number(text, prefix); },
+                                                  "is \"" + prefix + "\" and a number"));
 }
