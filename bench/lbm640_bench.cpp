@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "driver.h"
-#include "iffsubs.h"
+#include "iffsubs/byterun1.h"
+#include "iffsubs/planes.h"
+#include "iffsubs/reader.h"
+#include "iffsubs/writer.h"
+#include "packed_ilbm.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t WIDTH = 600;
 constexpr std::size_t HEIGHT = 480;
@@ -38,53 +40,10 @@ void append_packed(Bytes& out, const std::uint8_t* row, std::size_t length)
     out.resize(at + pack_byterun1(out.data() + at, row, length));
 }
 
-Bytes plane_rows(const Bytes& pixels, std::size_t width, std::size_t height)
-{
-    const std::size_t plane_row = ilbm_plane_row_bytes(width);
-    Bytes planes(height * CHUNKY_PLANES * plane_row, 0);
-    for (std::size_t y = 0; y < height; ++y)
-        for (unsigned k = 0; k < CHUNKY_PLANES; ++k)
-            for (std::size_t x = 0; x < width; ++x)
-                if ((static_cast<unsigned>(pixels[y * width + x]) >> k) & 1u)
-                    planes[(y * CHUNKY_PLANES + k) * plane_row + x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
-    return planes;
-}
-
-void append_be32(Bytes& out, std::uint32_t value)
-{
-    out.resize(out.size() + 4);
-    store_be32(out.data() + out.size() - 4, value);
-}
-
-void append_chunk(Bytes& out, std::string_view id, const Bytes& data)
-{
-    out.insert(out.end(), id.begin(), id.end());
-    append_be32(out, static_cast<std::uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    if (data.size() % 2 != 0)
-        out.push_back(0);
-}
-
 // A whole packed ILBM file of the picture.
 Bytes ilbm_file(const Bytes& pixels, std::size_t width, std::size_t height)
 {
-    const Bytes planes = plane_rows(pixels, width, height);
-    const std::size_t plane_row = ilbm_plane_row_bytes(width);
-    Bytes body;
-    for (std::size_t r = 0; r < height * CHUNKY_PLANES; ++r)
-        append_packed(body, planes.data() + r * plane_row, plane_row);
-    Bytes bmhd(BMHD_SIZE, 0);
-    store_be16(bmhd.data(), static_cast<std::uint32_t>(width));
-    store_be16(bmhd.data() + 2, static_cast<std::uint32_t>(height));
-    bmhd[8] = CHUNKY_PLANES;
-    bmhd[10] = COMPRESSION_BYTERUN1;
-    Bytes form(ID_ILBM.begin(), ID_ILBM.end());
-    append_chunk(form, ID_BMHD, bmhd);
-    append_chunk(form, ID_CMAP, Bytes(PALETTE_SIZE, 7));
-    append_chunk(form, ID_BODY, body);
-    Bytes file;
-    append_chunk(file, ID_FORM, form);
-    return file;
+    return packed_ilbm_file(pixels, width, height, Bytes(PALETTE_SIZE, 7));
 }
 
 void BM_Unpack(benchmark::State& state)

@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "iffsubs.h"
+#include "iffsubs/iffsubs.h"
 
 // The margins come from each row's own edge pixels, so the widened picture
 // looks like its edges carried on. An odd amount of padding puts the extra
 // pixel on the right.
-void center_rows(const std::uint8_t* source, std::size_t width, std::size_t height,
-                 std::uint8_t* destination)
+void center_rows(const std::uint8_t* source, std::size_t width, std::size_t height, std::uint8_t* destination)
 {
     const std::size_t left = (OUTPUT_WIDTH - width) / 2;
     const std::size_t right = OUTPUT_WIDTH - width - left;

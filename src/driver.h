@@ -10,9 +10,9 @@ inline constexpr int OUTPUT_WIDTH = 640;
 
 // Widens a `width` x `height` image (1 <= width <= OUTPUT_WIDTH) into
 // `destination`, OUTPUT_WIDTH x `height` bytes, with the picture in the middle.
-void center_rows(const std::uint8_t* source, std::size_t width, std::size_t height,
-                 std::uint8_t* destination);
+void center_rows(const std::uint8_t* source, std::size_t width, std::size_t height, std::uint8_t* destination);
 
 // Reads `input_name`, centers it and writes `output_name`. Returns the exit
-// status; failures in reading or writing end the process where they happen.
+// status; a failure in reading or writing ends the process in load_lbm or
+// save_lbm.
 int center_file(const char* input_name, const char* output_name);

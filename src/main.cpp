@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "driver.h"
-#include "iffsubs.h"
-#include "platform.h"
+#include "iffsubs/iffsubs.h"
+#include "platform/platform.h"
 
 namespace {
 
 void print_usage(const char* program)
 {
-    report_line(ReportStream::standard_output, std::string("use: ") + program + " input.lbm output.lbm");
-    report_line(ReportStream::standard_output, "This program centers the image horizontally and writes a new one.");
-    report_line(ReportStream::standard_output, "The input and output can be the same file for in-place centering.");
+    write_text(StandardStream::output, std::string("use: ") + program +
+                                           " input.lbm output.lbm\n"
+                                           "This program centers the image horizontally and writes a new one.\n"
+                                           "The input and output can be the same file for in-place centering.\n");
 }
 
 int run(int argc, char** argv)

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "driver.h"
-#include "iffsubs.h"
 #include "support.h"
 
 namespace {

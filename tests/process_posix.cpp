@@ -80,15 +80,15 @@ Command command_for(const std::vector<std::string>& args, const RunOptions& opti
     return command;
 }
 
-[[noreturn]] void exec_child(const std::vector<std::string>& args, const RunOptions& options,
-                             const fs::path& out, const fs::path& err, const ChildStreams& streams)
+[[noreturn]] void exec_child(const std::vector<std::string>& args, const RunOptions& options, const fs::path& out,
+                             const fs::path& err, const ChildStreams& streams)
 {
     // Streams first, while the capture folder can still be opened.
-    const int out_fd = streams.stdout_fd >= 0 ? streams.stdout_fd : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out_fd =
+        streams.stdout_fd >= 0 ? streams.stdout_fd : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int in_fd = streams.stdin_fd >= 0 ? streams.stdin_fd : ::open("/dev/null", O_RDONLY);
-    if (out_fd < 0 || err_fd < 0 || in_fd < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0 ||
-        ::dup2(in_fd, 0) < 0)
+    if (out_fd < 0 || err_fd < 0 || in_fd < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0 || ::dup2(in_fd, 0) < 0)
         ::_exit(126);
     // A session of its own: no terminal, so nothing the program writes to
     // one reaches whoever runs the tests.
@@ -269,7 +269,6 @@ std::string program_for_everyone(const fs::path& folder)
     }
     return copy.string();
 }
-
 
 std::string own_device(const TempDir& dir, const std::string& name)
 {

@@ -34,10 +34,7 @@ TempDir::~TempDir()
 
 namespace {
 
-std::wstring wide(const std::string& utf8)
-{
-    return fs::path(std::u8string(utf8.begin(), utf8.end())).wstring();
-}
+std::wstring wide(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())).wstring(); }
 
 // One argument as the C library's command-line parser reads it back.
 std::wstring quoted(const std::wstring& argument)
@@ -78,9 +75,8 @@ std::string without_carriage_returns(const Bytes& bytes)
 
 void refuse_posix_only(const RunOptions& options)
 {
-    if (options.file_size_limit >= 0 || options.address_space_limit >= 0 || options.user >= 0 ||
-        options.stdin_bytes || options.stdout_pipe || !options.wrapper.empty() || !options.ignored_signals.empty() ||
-        options.extra_group >= 0)
+    if (options.file_size_limit >= 0 || options.address_space_limit >= 0 || options.user >= 0 || options.stdin_bytes ||
+        options.stdout_pipe || !options.wrapper.empty() || !options.ignored_signals.empty() || options.extra_group >= 0)
         throw std::runtime_error("a run option that only POSIX systems have");
 }
 
@@ -107,7 +103,8 @@ RunResult run_program(const std::vector<std::string>& args, const RunOptions& op
     const std::wstring cwd = options.cwd.empty() ? std::wstring() : options.cwd.wstring();
     const BOOL started = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                           cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
-    ::CloseHandle(out), ::CloseHandle(err), ::CloseHandle(in);
+    for (const HANDLE handle : {out, err, in})
+        ::CloseHandle(handle);
     if (!started)
         throw std::runtime_error("cannot start " + options.program);
     RunResult result;
@@ -119,7 +116,8 @@ RunResult run_program(const std::vector<std::string>& args, const RunOptions& op
         ::GetExitCodeProcess(process.hProcess, &code);
         result.status = static_cast<int>(code & 0xFF);
     }
-    ::CloseHandle(process.hProcess), ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
     result.out = without_carriage_returns(read_file(capture / "stdout"));
     result.err = without_carriage_returns(read_file(capture / "stderr"));
     return result;

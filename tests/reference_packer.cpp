@@ -19,8 +19,7 @@ std::size_t replicate_length(const std::uint8_t* window, std::size_t n)
 std::size_t literal_length(const std::uint8_t* window, std::size_t n)
 {
     std::size_t length = 0;
-    while (length != n &&
-           !(window[length] == window[length + 1] && window[length + 1] == window[length + 2]))
+    while (length != n && !(window[length] == window[length + 1] && window[length + 1] == window[length + 2]))
         ++length;
     return length;
 }

@@ -8,7 +8,9 @@
 #include <functional>
 
 #include "driver.h"
-#include "iffsubs.h"
+#include "iffsubs/decode.h"
+#include "iffsubs/reader.h"
+#include "iffsubs/writer.h"
 #include "support.h"
 
 namespace {
@@ -18,17 +20,20 @@ namespace {
 void expect_sound_output(std::span<const std::uint8_t> file, std::size_t height)
 {
     ASSERT_GE(file.size(), PBM_BODY_DATA);
-    EXPECT_EQ(load_be32(file.data() + FORM_SIZE_OFFSET) + 8u, file.size());
+    const Bytes bytes(file.begin(), file.end());
+    EXPECT_EQ(be32_at(bytes, FORM_SIZE_OFFSET) + 8u, file.size());
     InputStream stream = stream_over(file);
-    ASSERT_EQ(read_form_type(stream), FORM_TYPE_PBM);
+    FormType type = FORM_TYPE_ILBM;
+    ASSERT_EQ(read_form_type(stream, type), FAILURE_NONE);
+    EXPECT_EQ(type, FORM_TYPE_PBM);
     BitMapHeader header{};
-    ASSERT_EQ(read_bmhd(header, stream), 0);
+    ASSERT_EQ(read_bmhd(header, stream), FAILURE_NONE);
     EXPECT_EQ(header.Width, OUTPUT_WIDTH);
     EXPECT_EQ(header.Height, height);
-    ASSERT_EQ(find_body(stream), 0);
+    ASSERT_EQ(find_body(stream), FAILURE_NONE);
     Bytes pixels(std::size_t{header.Width} * header.Height);
-    EXPECT_EQ(decode_body(FORM_TYPE_PBM, header, pixels.data(), header.Height, stream), 0);
-    EXPECT_EQ(stream.position, PBM_BODY_DATA + load_be32(file.data() + PBM_BODY_DATA - 4));
+    EXPECT_EQ(decode_body(FORM_TYPE_PBM, header, pixels.data(), header.Height, stream), FAILURE_NONE);
+    EXPECT_EQ(stream.position, PBM_BODY_DATA + be32_at(bytes, PBM_BODY_DATA - 4));
 }
 
 // What the program does with the bytes, without the file system.
@@ -57,9 +62,18 @@ using Damage = std::function<Bytes(const Bytes&, std::size_t)>;
 void sweep(const Bytes& valid)
 {
     const Damage damages[] = {
-        [](Bytes b, std::size_t i) { return b[i] = static_cast<std::uint8_t>(~b[i]), b; },
-        [](Bytes b, std::size_t i) { return b[i] = 0, b; },
-        [](Bytes b, std::size_t i) { return b[i] = 0xFF, b; },
+        [](Bytes b, std::size_t i) {
+            b[i] = static_cast<std::uint8_t>(~b[i]);
+            return b;
+        },
+        [](Bytes b, std::size_t i) {
+            b[i] = 0;
+            return b;
+        },
+        [](Bytes b, std::size_t i) {
+            b[i] = 0xFF;
+            return b;
+        },
         [](const Bytes& b, std::size_t i) { return Bytes(b.begin(), b.begin() + static_cast<long>(i)); },
     };
     const char* names[] = {"flipped", "zeroed", "set to FF", "cut"};

@@ -3,7 +3,6 @@
 // and palette, checked once against netpbm's ilbmtoppm before it was pinned.
 #include <gtest/gtest.h>
 
-#include "iffsubs.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +35,8 @@ TEST(Samples, EachRealFileHasItsOutcome)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         TempDir dir;
-        const RunResult result = run_program({(fs::path(SAMPLES_FOLDER) / c.file).string(), (dir / "out.lbm").string()});
+        const RunResult result =
+            run_program({(fs::path(SAMPLES_FOLDER) / c.file).string(), (dir / "out.lbm").string()});
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);

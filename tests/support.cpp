@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include "iffsubs/format.h"
 #include "reference_packer.h"
 
 #include <algorithm>
@@ -80,6 +81,30 @@ std::vector<std::string> TempDir::entries() const
     return names;
 }
 
+Bytes picture(std::size_t width, std::size_t height, std::uint32_t seed)
+{
+    Bytes pixels = noise(width * height, seed, 6);
+    for (std::size_t i = 0; i < pixels.size(); i += 7)
+        pixels[i] = static_cast<std::uint8_t>(i / 3);
+    return pixels;
+}
+
+RunResult run_in(const TempDir& dir, const std::vector<std::string>& args, RunOptions options)
+{
+    options.cwd = dir.path();
+    return run_program(args, options);
+}
+
+Bytes centered_by_program(const Bytes& input)
+{
+    TempDir dir;
+    write_file(dir / "in.lbm", input);
+    const RunResult result = run_in(dir, {"in.lbm", "out.lbm"});
+    if (result.status != 0)
+        throw std::runtime_error("the program refused the input: " + result.out + result.err);
+    return read_file(dir / "out.lbm");
+}
+
 Bytes noise(std::size_t count, std::uint32_t seed, unsigned limit)
 {
     std::mt19937 rng(seed);
@@ -91,10 +116,7 @@ Bytes noise(std::size_t count, std::uint32_t seed, unsigned limit)
 
 // --- Building LBM files --------------------------------------------------------
 
-Bytes be16(std::uint32_t value)
-{
-    return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-}
+Bytes be16(std::uint32_t value) { return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)}; }
 
 std::uint32_t be32_at(const Bytes& bytes, std::size_t offset)
 {
@@ -125,8 +147,8 @@ Bytes form(std::string_view type, std::initializer_list<Bytes> chunks)
     return concat({text_bytes("FORM"), be32(static_cast<std::uint32_t>(body.size())), body});
 }
 
-BitMapHeader make_header(std::uint16_t width, std::uint16_t height, std::uint8_t compression,
-                         std::uint8_t masking, std::uint8_t planes)
+BitMapHeader make_header(std::uint16_t width, std::uint16_t height, std::uint8_t compression, std::uint8_t masking,
+                         std::uint8_t planes)
 {
     BitMapHeader header{};
     header.Width = width;
@@ -139,6 +161,23 @@ BitMapHeader make_header(std::uint16_t width, std::uint16_t height, std::uint8_t
     header.PageWidth = 320;
     header.PageHeight = 200;
     return header;
+}
+
+BitMapHeader header_with_every_field_set(std::uint16_t width, std::uint16_t height)
+{
+    return {.Width = width,
+            .Height = height,
+            .Left = -2,
+            .Top = 0x0102,
+            .Planes = 4,
+            .Masking = 2,
+            .Compression = 0,
+            .Pad = 7,
+            .TransparentColor = 0xABCD,
+            .XAspect = 10,
+            .YAspect = 11,
+            .PageWidth = -640,
+            .PageHeight = 200};
 }
 
 Bytes bmhd_data(const BitMapHeader& h)
@@ -209,8 +248,7 @@ Bytes ilbm_body(const BitMapHeader& header, const Bytes& pixels, std::uint8_t ma
     return body;
 }
 
-Bytes lbm_file(std::string_view type, const BitMapHeader& header, const Bytes& pixels,
-               const Bytes& palette)
+Bytes lbm_file(std::string_view type, const BitMapHeader& header, const Bytes& pixels, const Bytes& palette)
 {
     const Bytes body = type == "ILBM" ? ilbm_body(header, pixels) : pbm_body(header, pixels);
     return form(type, {chunk("BMHD", bmhd_data(header)), chunk("CMAP", palette), chunk("BODY", body)});
@@ -227,8 +265,7 @@ Image load_back(const fs::path& path)
     ChunkyImage pixels;
     Palette palette;
     Image image;
-    if (load_lbm(utf8(path).c_str(), &pixels, &palette, &image.header) != 0)
-        throw std::runtime_error("cannot load " + path.string());
+    load_lbm(utf8(path).c_str(), &pixels, &palette, &image.header);
     image.pixels.assign(pixels.get(), pixels.get() + std::size_t{image.header.Width} * image.header.Height);
     image.palette.assign(palette.get(), palette.get() + PALETTE_SIZE);
     return image;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "iffsubs.h"
+#include "iffsubs/iffsubs.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -48,14 +48,14 @@ struct RunResult {
 
 struct RunOptions {
     std::string program = LBM640_PROGRAM;
-    std::filesystem::path cwd;         // empty: the test's own
-    std::string argv0;                 // empty: the program's path
-    long long file_size_limit = -1;    // RLIMIT_FSIZE for the child, SIGXFSZ ignored
+    std::filesystem::path cwd;           // empty: the test's own
+    std::string argv0;                   // empty: the program's path
+    long long file_size_limit = -1;      // RLIMIT_FSIZE for the child, SIGXFSZ ignored
     long long address_space_limit = -1;  // RLIMIT_AS for the child
-    int user = -1;                     // run as this user and group id (needs root)
-    int extra_group = -1;              // with this supplementary group too
-    unsigned alarm_seconds = 60;       // a run that hangs is killed and fails
-    std::optional<Bytes> stdin_bytes;  // fed through a pipe; otherwise /dev/null
+    int user = -1;                       // run as this user and group id (needs root)
+    int extra_group = -1;                // with this supplementary group too
+    unsigned alarm_seconds = 60;         // a run that hangs is killed and fails
+    std::optional<Bytes> stdin_bytes;    // fed through a pipe; otherwise /dev/null
     // When set, stdin_bytes is fed in pieces of these sizes, each once the
     // program has taken all before it, so that each of its reads returns
     // at most one piece.
@@ -67,9 +67,16 @@ struct RunOptions {
 
 // Runs the built lbm640 (or options.program) with `args` and captures both streams.
 RunResult run_program(const std::vector<std::string>& args, const RunOptions& options = {});
+// The same, working in `dir`.
+RunResult run_in(const TempDir& dir, const std::vector<std::string>& args, RunOptions options = {});
+// What the program writes for `input` (which it must accept) as a new file.
+Bytes centered_by_program(const Bytes& input);
 
 // Seeded pseudo-random bytes below `limit` (limit 0 means 256).
 Bytes noise(std::size_t count, std::uint32_t seed, unsigned limit = 0);
+// A width x height picture whose rows have their own edge colours and runs,
+// so that margins and packing both show.
+Bytes picture(std::size_t width, std::size_t height, std::uint32_t seed);
 
 // --- Building LBM files chunk by chunk --------------------------------------
 
@@ -86,6 +93,9 @@ Bytes form(std::string_view type, std::initializer_list<Bytes> chunks);
 
 BitMapHeader make_header(std::uint16_t width, std::uint16_t height, std::uint8_t compression = 1,
                          std::uint8_t masking = 0, std::uint8_t planes = 8);
+// A header whose every field holds a value of its own, none of them what
+// the writer writes: Left and PageWidth negative, the others unusual.
+BitMapHeader header_with_every_field_set(std::uint16_t width, std::uint16_t height);
 // The 20 bytes of a BMHD chunk's data.
 Bytes bmhd_data(const BitMapHeader& header);
 // `entries` palette entries, all different.
@@ -98,8 +108,7 @@ Bytes pbm_body(const BitMapHeader& header, const Bytes& pixels);
 Bytes ilbm_body(const BitMapHeader& header, const Bytes& pixels, std::uint8_t mask_fill = 0xFF);
 
 // A whole file: BMHD, CMAP of `palette` and BODY, in that order.
-Bytes lbm_file(std::string_view type, const BitMapHeader& header, const Bytes& pixels,
-               const Bytes& palette);
+Bytes lbm_file(std::string_view type, const BitMapHeader& header, const Bytes& pixels, const Bytes& palette);
 
 // The path as the program takes names: UTF-8.
 std::string utf8(const std::filesystem::path& path);

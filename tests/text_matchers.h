@@ -11,7 +11,9 @@
 class TextMatcher : public ::testing::MatcherInterface<const std::string&> {
 public:
     TextMatcher(std::function<bool(const std::string&)> test, std::string description)
-        : test_(std::move(test)), description_(std::move(description)) {}
+        : test_(std::move(test)), description_(std::move(description))
+    {
+    }
     bool MatchAndExplain(const std::string& text, ::testing::MatchResultListener*) const override
     {
         std::string lines;
@@ -30,8 +32,8 @@ private:
 // Exactly `expected`.
 inline ::testing::Matcher<const std::string&> is_text(const std::string& expected)
 {
-    return ::testing::MakeMatcher(new TextMatcher([expected](const std::string& text) { return text == expected; },
-                                                  "is \"" + expected + "\""));
+    return ::testing::MakeMatcher(
+        new TextMatcher([expected](const std::string& text) { return text == expected; }, "is \"" + expected + "\""));
 }
 
 // Whether `text` is `prefix`, one or more digits, and a line end.
@@ -46,6 +48,7 @@ inline bool text_then_number(const std::string& text, const std::string& prefix)
 // `prefix`, one or more digits, and a line end.
 inline ::testing::Matcher<const std::string&> is_text_then_number(const std::string& prefix)
 {
-    return ::testing::MakeMatcher(new TextMatcher([prefix](const std::string& text) { return text_then_number(text, prefix); },
-                                                  "is \"" + prefix + "\" and a number"));
+    return ::testing::MakeMatcher(
+        new TextMatcher([prefix](const std::string& text) { return text_then_number(text, prefix); },
+                        "is \"" + prefix + "\" and a number"));
 }

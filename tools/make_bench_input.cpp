@@ -2,8 +2,8 @@
 // PBM or an 8-plane ILBM, rows packed with ByteRun1. The picture mixes what
 // paint-program art holds: dithered gradients (short literal packets), flat
 // shapes (long runs) and a strip of fine texture, in about the mix of packets
-// that real 256-colour art packs into (about 20 pixels a packet). Integer arithmetic only, so
-// every machine makes the same bytes.
+// that real 256-colour art packs into (about 20 pixels a packet). Integer
+// arithmetic only, so every machine makes the same bytes.
 //
 //   make_bench_input pbm|ilbm WIDTH HEIGHT output.lbm
 #include <cstdio>
@@ -12,11 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "iffsubs.h"
+#include "iffsubs/format.h"
+#include "packed_ilbm.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
@@ -44,58 +43,6 @@ Bytes palette()
     return colours;
 }
 
-void append(Bytes& out, const Bytes& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
-
-void append_packed(Bytes& out, const Bytes& row)
-{
-    Bytes packed(byterun1_worst_case(row.size()));
-    packed.resize(pack_byterun1(packed.data(), row.data(), row.size()));
-    append(out, packed);
-}
-
-Bytes ilbm_body(const Bytes& pixels, std::size_t width, std::size_t height)
-{
-    Bytes body;
-    for (std::size_t y = 0; y < height; ++y) {
-        for (unsigned plane = 0; plane < CHUNKY_PLANES; ++plane) {
-            Bytes row(ilbm_plane_row_bytes(width), 0);
-            for (std::size_t x = 0; x < width; ++x)
-                if ((static_cast<unsigned>(pixels[y * width + x]) >> plane) & 1u)
-                    row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | (0x80u >> (x % 8)));
-            append_packed(body, row);
-        }
-    }
-    return body;
-}
-
-Bytes chunk(std::string_view id, const Bytes& data)
-{
-    Bytes out(id.begin(), id.end());
-    out.resize(CHUNK_HEADER_SIZE);
-    store_be32(out.data() + ID_SIZE, static_cast<std::uint32_t>(data.size()));
-    append(out, data);
-    if (data.size() % 2 != 0)
-        out.push_back(0);
-    return out;
-}
-
-Bytes ilbm_file(const Bytes& pixels, std::size_t width, std::size_t height)
-{
-    Bytes bmhd(BMHD_SIZE, 0);
-    store_be16(bmhd.data(), static_cast<std::uint32_t>(width));
-    store_be16(bmhd.data() + 2, static_cast<std::uint32_t>(height));
-    bmhd[8] = CHUNKY_PLANES;
-    bmhd[10] = COMPRESSION_BYTERUN1;
-    bmhd[14] = bmhd[15] = 1;
-    store_be16(bmhd.data() + 16, static_cast<std::uint32_t>(width));
-    store_be16(bmhd.data() + 18, static_cast<std::uint32_t>(height));
-    Bytes form(ID_ILBM.begin(), ID_ILBM.end());
-    append(form, chunk(ID_BMHD, bmhd));
-    append(form, chunk(ID_CMAP, palette()));
-    append(form, chunk(ID_BODY, ilbm_body(pixels, width, height)));
-    return chunk(ID_FORM, form);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -115,9 +62,11 @@ int main(int argc, char** argv)
     BitMapHeader header{};
     header.Width = static_cast<std::uint16_t>(width);
     header.Height = static_cast<std::uint16_t>(height);
-    if (form == "pbm")
-        return save_lbm(argv[4], pixels.data(), palette().data(), header);
-    const Bytes file = ilbm_file(pixels, w, h);
+    if (form == "pbm") {
+        save_lbm(argv[4], pixels.data(), palette().data(), header);
+        return 0;
+    }
+    const Bytes file = packed_ilbm_file(pixels, w, h, palette());
     std::FILE* out = std::fopen(argv[4], "wb");
     const bool written = out != nullptr && std::fwrite(file.data(), 1, file.size(), out) == file.size();
     return out != nullptr && std::fclose(out) == 0 && written ? 0 : 1;

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "iffsubs.h"
+#include "iffsubs/format.h"
 
 namespace {
 
@@ -79,5 +79,6 @@ int main(int argc, char** argv)
     BitMapHeader header{};
     header.Width = W;
     header.Height = H;
-    return save_lbm(argv[1], pixels.data(), make_palette().data(), header);
+    save_lbm(argv[1], pixels.data(), make_palette().data(), header);
+    return 0;
 }

@@ -12,10 +12,13 @@
 // as a plain program that runs every file of a corpus folder through it.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "driver.h"
-#include "iffsubs.h"
+#include "iffsubs/byterun1.h"
+#include "iffsubs/reader.h"
+#include "iffsubs/writer.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ bool small_enough(std::span<const std::uint8_t> bytes)
 {
     InputStream stream = stream_over(bytes);
     BitMapHeader header{};
-    if (read_bmhd(header, stream) != 0)
+    if (read_bmhd(header, stream) != FAILURE_NONE)
         return true;  // refused before any image exists
     return std::size_t{header.Width} * header.Height <= MAX_PIXELS && header.Height <= MAX_HEIGHT;
 }

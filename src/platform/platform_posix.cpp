@@ -1,5 +1,5 @@
-// POSIX: reading a whole file, replacing the output, memory advice, reports
-// and the terminal.
+// POSIX: reading a whole file, replacing the output, memory straight from the
+// system, text and the terminal.
 #include "platform.h"
 
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -70,8 +70,8 @@ bool write_all(int descriptor, std::span<const std::uint8_t> bytes)
     return true;
 }
 
-OutputResult cannot_open() { return {FAILURE_CANNOT_OPEN, errno}; }
-OutputResult failed_writing() { return {FAILURE_WRITING, 0}; }
+WriteResult cannot_open() { return {WriteOutcome::cannot_open, errno}; }
+WriteResult failed_writing() { return {WriteOutcome::failed, 0}; }
 
 mode_t ordinary_new_file_mode()
 {
@@ -146,13 +146,13 @@ bool writable(const char* path)
 // unlinks a name prepared beforehand. A signal the caller chose to ignore
 // stays ignored.
 
-constexpr int CLEANUP_SIGNALS[] = {
-    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM, SIGUSR1,
-    SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF,
 #ifdef SIGPOLL
-    SIGPOLL,
+constexpr int POLL_SIGNAL = SIGPOLL;
+#else
+constexpr int POLL_SIGNAL = SIGIO;  // the same signal, where it has only this name
 #endif
-};
+constexpr int CLEANUP_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM,    SIGUSR1,
+                                   SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, POLL_SIGNAL};
 
 std::atomic<const char*> pending_temporary{nullptr};
 struct sigaction previous_actions[std::size(CLEANUP_SIGNALS)];
@@ -243,16 +243,16 @@ void keep_owner(int descriptor, const Replacement& plan)
 // The file itself, truncated and written from its start. Used only where no
 // new file can be made beside it: a write error or a kill during the write
 // leaves it short, since the whole image is known before it is opened.
-OutputResult write_in_place(const std::string& target, std::span<const std::uint8_t> file)
+WriteResult write_in_place(const std::string& target, std::span<const std::uint8_t> file)
 {
     const int descriptor = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (descriptor < 0)
         return cannot_open();
     const bool written = write_all(descriptor, file) && ::fsync(descriptor) == 0;
-    return ::close(descriptor) == 0 && written ? OutputResult{} : failed_writing();
+    return ::close(descriptor) == 0 && written ? WriteResult{} : failed_writing();
 }
 
-OutputResult replace_output(std::span<const std::uint8_t> file, const Replacement& plan)
+WriteResult replace_output(std::span<const std::uint8_t> file, const Replacement& plan)
 {
     std::string temporary;
     const int descriptor = create_temporary_beside(plan.target, temporary);
@@ -261,21 +261,21 @@ OutputResult replace_output(std::span<const std::uint8_t> file, const Replacemen
     if (descriptor < 0)
         return cannot_open();
     keep_owner(descriptor, plan);
-    const bool written = ::fchmod(descriptor, plan.mode) == 0 && write_all(descriptor, file) &&
-                         ::fsync(descriptor) == 0;
+    const bool written =
+        ::fchmod(descriptor, plan.mode) == 0 && write_all(descriptor, file) && ::fsync(descriptor) == 0;
     const bool closed = ::close(descriptor) == 0;
-    return finish_temporary(temporary, plan.target, written && closed) ? OutputResult{} : failed_writing();
+    return finish_temporary(temporary, plan.target, written && closed) ? WriteResult{} : failed_writing();
 }
 
 // Devices and pipes cannot be replaced; they are written as they are, and
 // since the whole file is known beforehand they receive it in a few writes.
-OutputResult write_directly(const char* path, std::span<const std::uint8_t> file)
+WriteResult write_directly(const char* path, std::span<const std::uint8_t> file)
 {
     const int descriptor = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (descriptor < 0)
         return cannot_open();
     const bool written = write_all(descriptor, file);
-    return ::close(descriptor) == 0 && written ? OutputResult{} : failed_writing();
+    return ::close(descriptor) == 0 && written ? WriteResult{} : failed_writing();
 }
 
 // The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or
@@ -312,18 +312,18 @@ bool read_only(const struct stat& existing) { return (existing.st_mode & 0222) =
 
 }  // namespace
 
-OutputResult write_output_file(const char* path, std::span<const std::uint8_t> file)
+WriteResult write_output_file(const char* path, std::span<const std::uint8_t> file)
 {
     if (*path == '\0')
-        return {FAILURE_CANNOT_OPEN, ENOENT};  // as opening an empty name fails
+        return {WriteOutcome::cannot_open, ENOENT};  // as opening an empty name fails
     if (const int descriptor = open_descriptor_named(path); descriptor >= 0)
-        return write_all(descriptor, file) ? OutputResult{} : failed_writing();
+        return write_all(descriptor, file) ? WriteResult{} : failed_writing();
     struct stat existing {};
     if (::stat(path, &existing) == 0) {
         if (!S_ISREG(existing.st_mode))
             return write_directly(path, file);
         if (read_only(existing))
-            return {FAILURE_CANNOT_OPEN, EACCES};
+            return {WriteOutcome::cannot_open, EACCES};
         if (!writable(path))
             return cannot_open();
         return replace_output(file, replacing(path, existing));
@@ -348,7 +348,8 @@ std::uint8_t* map_large_buffer(std::size_t size)
     if (size == 0 || size > SIZE_MAX - LARGE_PAGE - page)
         return nullptr;
     const std::size_t length = (size + page - 1) / page * page;
-    void* const mapped = ::mmap(nullptr, length + LARGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* const mapped =
+        ::mmap(nullptr, length + LARGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return nullptr;
     auto* const start = static_cast<std::uint8_t*>(mapped);
@@ -365,17 +366,14 @@ std::uint8_t* map_large_buffer(std::size_t size)
     return start + head;
 }
 
-void unmap_large_buffer(std::uint8_t* buffer, std::size_t size)
-{
-    ::munmap(buffer, size);
-}
+void unmap_large_buffer(std::uint8_t* buffer, std::size_t size) { ::munmap(buffer, size); }
 
 // ---------------------------------------------------------------------------
-// Reports
+// Text
 
-void write_report(ReportStream stream, std::string_view text)
+void write_text(StandardStream stream, std::string_view text)
 {
-    std::fwrite(text.data(), 1, text.size(), stream == ReportStream::standard_output ? stdout : stderr);
+    std::fwrite(text.data(), 1, text.size(), stream == StandardStream::output ? stdout : stderr);
 }
 
 // ---------------------------------------------------------------------------
@@ -386,6 +384,7 @@ void tell_terminal(std::string_view text)
     const int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
         return;
-    [[maybe_unused]] const bool told = write_all(tty, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    [[maybe_unused]] const bool told =
+        write_all(tty, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     ::close(tty);
 }

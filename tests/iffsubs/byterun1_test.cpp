@@ -4,7 +4,8 @@
 
 #include <random>
 
-#include "iffsubs.h"
+#include "iffsubs/byterun1.h"
+#include "iffsubs/format.h"
 #include "reference_packer.h"
 #include "support.h"
 
@@ -74,32 +75,41 @@ struct UnpackCase {
     std::size_t count;
     Bytes row;
     std::size_t consumed;  // bytes taken from the source
+    bool error = false;    // the stream's error indicator afterwards
 };
 
-TEST(UnpackByteRun1, DecodesPacketsAndEndOfInput)
+// Unpacks each case's row from its packed bytes (`read_failed`: the file's
+// read ended in an error after them) and checks what it gives and takes.
+void expect_unpacks(const std::vector<UnpackCase>& cases, bool read_failed)
 {
-    const UnpackCase cases[] = {
-        {"no-op skipped", hex("80 02 01 02 03"), 3, hex("01 02 03"), 5},
-        {"replicate 3", hex("FE 07"), 3, hex("07 07 07"), 2},
-        {"replicate 4", hex("FD 07"), 4, hex("07 07 07 07"), 2},
-        {"input ends inside a literal", hex("05 01 02"), 6, hex("01 02 FF FF FF FF"), 3},
-        {"input empty", {}, 3, hex("FF FF FF"), 0},
-        {"count zero reads nothing", hex("00 07"), 0, {}, 0},
-        // Overlong packets: the surplus is dropped, the packet consumed whole.
-        {"literal past count", hex("03 01 02 03 04 00 09"), 2, hex("01 02"), 5},
-        {"replicate past count", hex("FD 07 00 09"), 2, hex("07 07"), 2},
-        {"second packet past count", hex("00 01 FE 02"), 2, hex("01 02"), 4},
-    };
     for (const UnpackCase& c : cases) {
         SCOPED_TRACE(c.name);
-        InputStream source = stream_over(c.packed);
+        InputStream source = stream_over(c.packed, read_failed);
         Bytes out(c.count + 4, 0xAA);  // sentinel bytes behind the row must survive
         unpack_byterun1(source, out.data(), c.count);
         EXPECT_EQ(to_hex(Bytes(out.begin(), out.begin() + static_cast<long>(c.count))), to_hex(c.row));
         EXPECT_EQ(to_hex(Bytes(out.begin() + static_cast<long>(c.count), out.end())), "AA AA AA AA");
         EXPECT_EQ(source.position, c.consumed);
-        EXPECT_FALSE(stream_error(source));
+        EXPECT_EQ(stream_error(source), c.error);
     }
+}
+
+TEST(UnpackByteRun1, DecodesPacketsAndEndOfInput)
+{
+    expect_unpacks(
+        {
+            {"no-op skipped", hex("80 02 01 02 03"), 3, hex("01 02 03"), 5},
+            {"replicate 3", hex("FE 07"), 3, hex("07 07 07"), 2},
+            {"replicate 4", hex("FD 07"), 4, hex("07 07 07 07"), 2},
+            {"input ends inside a literal", hex("05 01 02"), 6, hex("01 02 FF FF FF FF"), 3},
+            {"input empty", {}, 3, hex("FF FF FF"), 0},
+            {"count zero reads nothing", hex("00 07"), 0, {}, 0},
+            // Overlong packets: the surplus is dropped, the packet consumed whole.
+            {"literal past count", hex("03 01 02 03 04 00 09"), 2, hex("01 02"), 5},
+            {"replicate past count", hex("FD 07 00 09"), 2, hex("07 07"), 2},
+            {"second packet past count", hex("00 01 FE 02"), 2, hex("01 02"), 4},
+        },
+        false);
 }
 
 // Past the bytes of a file whose reading failed, the unpacker still gives
@@ -107,27 +117,15 @@ TEST(UnpackByteRun1, DecodesPacketsAndEndOfInput)
 // misses would have been dropped; bytes that were read are unaffected.
 TEST(UnpackByteRun1, ReadingPastAFailedReadSetsTheErrorIndicator)
 {
-    const struct {
-        const char* name;
-        Bytes packed;
-        std::size_t count;
-        Bytes row;
-        bool error;
-    } cases[] = {
-        {"within the bytes", hex("FE 07 00 01"), 3, hex("07 07 07"), false},
-        {"exactly to their end", hex("FE 07 00 01"), 4, hex("07 07 07 01"), false},
-        {"past their end", hex("FE 07 00 01"), 9, hex("07 07 07 01 FF FF FF FF FF"), true},
-        {"a literal cut off where its bytes are surplus", hex("02 07"), 1, hex("07"), true},
-        {"a replicate packet without its byte", hex("FE"), 3, hex("FF FF FF"), true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        InputStream source = stream_over(c.packed, true);
-        Bytes out(c.count);
-        unpack_byterun1(source, out.data(), c.count);
-        EXPECT_EQ(to_hex(out), to_hex(c.row));
-        EXPECT_EQ(stream_error(source), c.error);
-    }
+    expect_unpacks(
+        {
+            {"within the bytes", hex("FE 07 00 01"), 3, hex("07 07 07"), 2, false},
+            {"exactly to their end", hex("FE 07 00 01"), 4, hex("07 07 07 01"), 4, false},
+            {"past their end", hex("FE 07 00 01"), 9, hex("07 07 07 01 FF FF FF FF FF"), 4, true},
+            {"a literal cut off where its bytes are surplus", hex("02 07"), 1, hex("07"), 2, true},
+            {"a replicate packet without its byte", hex("FE"), 3, hex("FF FF FF"), 1, true},
+        },
+        true);
 }
 
 // ByteRun1 from its definition, a byte at a time: bytes past the end of the
@@ -223,14 +221,16 @@ Bytes shaped_row(std::mt19937& rng, std::size_t length, int shape)
     const std::size_t phase = rng() % 130;
     for (std::size_t i = 0; i < length; ++i) {
         switch (shape) {
-        case 0: row[i] = static_cast<std::uint8_t>(rng()); break;                       // noise
-        case 1: row[i] = static_cast<std::uint8_t>(i / (1 + rng() % 300)); break;       // long runs
-        case 2: row[i] = static_cast<std::uint8_t>(rng() % 3); break;                    // short runs
-        case 3: row[i] = (i + phase) % 128 >= 126 ? 0 : static_cast<std::uint8_t>(rng() % 7);  // zeros closing windows
-                break;
-        case 4: row[i] = (i + phase) / 125 % 2 == 0 ? 0x44 : static_cast<std::uint8_t>(i);  // runs across 128
-                break;
-        case 5: row[i] = rng() % 5 == 0 ? 0 : static_cast<std::uint8_t>(rng() % 2 + 1); break;  // zero pairs
+        case 0: row[i] = static_cast<std::uint8_t>(rng()); break;                  // noise
+        case 1: row[i] = static_cast<std::uint8_t>(i / (1 + rng() % 300)); break;  // long runs
+        case 2: row[i] = static_cast<std::uint8_t>(rng() % 3); break;              // short runs
+        case 3:
+            row[i] = (i + phase) % 128 >= 126 ? 0 : static_cast<std::uint8_t>(rng() % 7);  // zeros closing windows
+            break;
+        case 4:
+            row[i] = (i + phase) / 125 % 2 == 0 ? 0x44 : static_cast<std::uint8_t>(i);  // runs across 128
+            break;
+        case 5: row[i] = rng() % 5 == 0 ? 0 : static_cast<std::uint8_t>(rng() % 2 + 1); break;      // zero pairs
         default: row[i] = static_cast<std::uint8_t>(i % 3 == 0 ? rng() : row[i - (i > 0)]); break;  // pairs, triples
         }
     }

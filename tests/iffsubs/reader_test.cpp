@@ -1,7 +1,9 @@
 // The reader: form types, chunk search, BMHD and CMAP, and load_lbm's exits.
 #include <gtest/gtest.h>
 
-#include "iffsubs.h"
+#include <cstring>
+
+#include "iffsubs/reader.h"
 #include "support.h"
 #include "text_matchers.h"
 
@@ -19,26 +21,27 @@ TEST(ReadFormType, AcceptsOnlyPbmAndIlbm)
     const struct {
         const char* name;
         Bytes file;
-        int type;
+        Failure failure;
+        FormType type;  // when there is no failure
     } cases[] = {
-        {"PBM", form("PBM ", {}), FORM_TYPE_PBM},
-        {"ILBM", form("ILBM", {}), FORM_TYPE_ILBM},
-        {"PBM!", form("PBM!", {}), -1},
-        {"lower-case ilbm", form("ilbm", {}), -1},
-        {"another form type", form("ANIM", {}), -1},
-        {"shorter than 4 bytes", text_bytes("FOR"), -1},
-        {"empty file", {}, -1},
-        {"not a FORM", concat({text_bytes("RIFF"), be32(4), text_bytes("PBM ")}), -1},
-        {"form type cut short", concat({text_bytes("FORM"), be32(4), text_bytes("IL")}), -1},
+        {"PBM", form("PBM ", {}), FAILURE_NONE, FORM_TYPE_PBM},
+        {"ILBM", form("ILBM", {}), FAILURE_NONE, FORM_TYPE_ILBM},
+        {"PBM!", form("PBM!", {}), FAILURE_INVALID, {}},
+        {"lower-case ilbm", form("ilbm", {}), FAILURE_INVALID, {}},
+        {"another form type", form("ANIM", {}), FAILURE_INVALID, {}},
+        {"shorter than 4 bytes", text_bytes("FOR"), FAILURE_INVALID, {}},
+        {"empty file", {}, FAILURE_INVALID, {}},
+        {"not a FORM", concat({text_bytes("RIFF"), be32(4), text_bytes("PBM ")}), FAILURE_INVALID, {}},
+        {"form type cut short", concat({text_bytes("FORM"), be32(4), text_bytes("IL")}), FAILURE_INVALID, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         InputStream stream = stream_over(c.file);
-        const int type = read_form_type(stream);
-        if (c.type < 0)
-            EXPECT_LT(type, 0);
-        else
+        FormType type = static_cast<FormType>(-1);
+        EXPECT_EQ(read_form_type(stream, type), c.failure);
+        if (c.failure == FAILURE_NONE) {
             EXPECT_EQ(type, c.type);
+        }
     }
 }
 
@@ -48,37 +51,42 @@ Bytes form_declaring(std::uint32_t form_size, const Bytes& chunks)
     return concat({text_bytes("FORM"), be32(form_size), text_bytes("PBM "), chunks});
 }
 
+// A chunk found hands back its size, the stream at its first data byte.
 TEST(FindChunk, FindsChunksWithinTheFormOnly)
 {
     const Bytes anno = chunk("ANNO", hex("01 02 03 04 05"));  // odd: one pad byte
-    const Bytes cmap = cmap_chunk(1);                          // 8 + 3 + pad = 12 bytes
+    const Bytes cmap = cmap_chunk(1);                         // 8 + 3 + pad = 12 bytes
     const auto after_anno = static_cast<std::uint32_t>(4 + anno.size());
     const struct {
         const char* name;
         Bytes file;
-        int found;
-        long size_field_at;
+        Failure failure;
+        std::uint64_t data_at;  // when found
+        std::uint32_t size;
     } cases[] = {
-        {"first chunk", form("PBM ", {cmap, anno}), 0, 16},
-        {"behind an odd-sized chunk", form("PBM ", {anno, cmap}), 0, 16 + 14},
-        {"behind a zero-sized chunk", form("PBM ", {chunk("ANNO", {}), cmap}), 0, 16 + 8},
-        {"missing", form("PBM ", {anno}), -1, 0},
-        {"starting at the FORM's end is still seen", form_declaring(after_anno, concat({anno, cmap})), 0,
-         16 + 14},
-        {"wholly past FORM size + 12", form_declaring(after_anno - 4, concat({anno, cmap})), -1, 0},
-        {"FORM size beyond the file", form_declaring(0xFFFFFFFF, concat({anno, cmap})), 0, 16 + 14},
-        {"file ends inside a chunk header", concat({form("PBM ", {anno}), text_bytes("CM")}), -1, 0},
-        {"not a FORM", concat({text_bytes("LIST"), be32(20), text_bytes("PBM "), cmap}), -1, 0},
+        {"first chunk", form("PBM ", {cmap, anno}), FAILURE_NONE, 20, 3},
+        {"behind an odd-sized chunk", form("PBM ", {anno, cmap}), FAILURE_NONE, 20 + 14, 3},
+        {"behind a zero-sized chunk", form("PBM ", {chunk("ANNO", {}), cmap}), FAILURE_NONE, 20 + 8, 3},
+        {"missing", form("PBM ", {anno}), FAILURE_INVALID, 0, 0},
+        {"starting at the FORM's end is still seen", form_declaring(after_anno, concat({anno, cmap})), FAILURE_NONE,
+         20 + 14, 3},
+        {"wholly past FORM size + 12", form_declaring(after_anno - 4, concat({anno, cmap})), FAILURE_INVALID, 0, 0},
+        {"FORM size beyond the file", form_declaring(0xFFFFFFFF, concat({anno, cmap})), FAILURE_NONE, 20 + 14, 3},
+        {"file ends inside a chunk header", concat({form("PBM ", {anno}), text_bytes("CM")}), FAILURE_INVALID, 0, 0},
+        // The size's missing bytes read as 255, as every byte past the end;
+        // the stream stands at the end.
+        {"file ends inside the size", concat({form("PBM ", {anno}), text_bytes("CMAP"), hex("00 00")}), FAILURE_NONE,
+         20 + 12, 0x0000FFFF},
+        {"not a FORM", concat({text_bytes("LIST"), be32(20), text_bytes("PBM "), cmap}), FAILURE_INVALID, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         InputStream stream = stream_over(c.file);
-        const int found = find_chunk("CMAP", stream);
-        if (c.found < 0) {
-            EXPECT_LT(found, 0);
-        } else {
-            EXPECT_EQ(found, 0);
-            EXPECT_EQ(stream.position, static_cast<std::uint64_t>(c.size_field_at));
+        std::uint32_t size = 0;
+        EXPECT_EQ(find_chunk("CMAP", stream, size), c.failure);
+        if (c.failure == FAILURE_NONE) {
+            EXPECT_EQ(stream.position, c.data_at);
+            EXPECT_EQ(size, c.size);
         }
     }
 }
@@ -88,15 +96,16 @@ TEST(FindChunk, FindsChunksWithinTheFormOnly)
 // alarm, so a scan that loops fails the test instead of hanging it.
 TEST(FindChunkDeathTest, SizesThatWouldWrapTheOffsetEndTheSearch)
 {
-    for (const std::uint32_t size : {0xFFFFFFF8u, 0xFFFFFFF9u, 0xFFFFFFECu, 0xFFFFFFFFu}) {
-        SCOPED_TRACE(size);
-        const Bytes file = form_declaring(0xFFFFFFFF, concat({chunk_declaring("ANNO", size, {}), cmap_chunk(1)}));
+    for (const std::uint32_t junk_size : {0xFFFFFFF8u, 0xFFFFFFF9u, 0xFFFFFFECu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(junk_size);
+        const Bytes file = form_declaring(0xFFFFFFFF, concat({chunk_declaring("ANNO", junk_size, {}), cmap_chunk(1)}));
         EXPECT_EXIT(
             {
                 end_after(10);
                 InputStream stream = stream_over(file);
-                const bool found_form = find_chunk("FORM", stream) == 0;
-                const bool found_body = find_chunk("BODY", stream) == 0;
+                std::uint32_t size = 0;
+                const bool found_form = find_chunk("FORM", stream, size) == FAILURE_NONE;
+                const bool found_body = find_chunk("BODY", stream, size) == FAILURE_NONE;
                 std::exit(found_form || found_body ? 3 : 0);
             },
             ::testing::ExitedWithCode(0), "");
@@ -105,19 +114,11 @@ TEST(FindChunkDeathTest, SizesThatWouldWrapTheOffsetEndTheSearch)
 
 TEST(ReadBmhd, ConvertsEveryFieldFromBigEndian)
 {
-    BitMapHeader want = make_header(0x1234, 0x0201, 1, 2, 8);
-    want.Left = -2;
-    want.Top = 0x0102;
-    want.Pad = 7;
-    want.TransparentColor = 0xABCD;
-    want.XAspect = 10;
-    want.YAspect = 11;
-    want.PageWidth = -640;
-    want.PageHeight = 480;
+    const BitMapHeader want = header_with_every_field_set(0x1234, 0x0201);
     const Bytes file = form("PBM ", {chunk("ANNO", {}), bmhd_chunk(want)});
     InputStream stream = stream_over(file);
     BitMapHeader got{};
-    ASSERT_EQ(read_bmhd(got, stream), 0);
+    ASSERT_EQ(read_bmhd(got, stream), FAILURE_NONE);
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
 }
 
@@ -131,7 +132,8 @@ TEST(ReadBmhd, RefusesWhatCannotBeAHeader)
         {"no BMHD", form("PBM ", {cmap_chunk()})},
         {"size 22", form("PBM ", {chunk("BMHD", concat({data, hex("00 00")}))})},
         {"size 18", form("PBM ", {chunk("BMHD", Bytes(data.begin(), data.end() - 2))})},
-        {"file ends inside the data", concat({form("PBM ", {}), chunk_declaring("BMHD", 20, Bytes(data.begin(), data.begin() + 10))})},
+        {"file ends inside the data",
+         concat({form("PBM ", {}), chunk_declaring("BMHD", 20, Bytes(data.begin(), data.begin() + 10))})},
         {"width 0", form("PBM ", {bmhd_chunk(make_header(0, 3))})},
         {"height 0", form("PBM ", {bmhd_chunk(make_header(3, 0))})},
     };
@@ -139,7 +141,7 @@ TEST(ReadBmhd, RefusesWhatCannotBeAHeader)
         SCOPED_TRACE(c.name);
         InputStream stream = stream_over(c.file);
         BitMapHeader header{};
-        EXPECT_LT(read_bmhd(header, stream), 0);
+        EXPECT_EQ(read_bmhd(header, stream), FAILURE_INVALID);
     }
 }
 
@@ -161,7 +163,7 @@ TEST(ReadCmap, ReadsWhatTheChunkHoldsUpTo256Entries)
         const Bytes file = form("PBM ", {chunk("CMAP", c.data), bmhd_chunk()});
         InputStream stream = stream_over(file);
         Bytes palette(PALETTE_SIZE, 0);
-        ASSERT_EQ(read_cmap(stream, palette.data(), PALETTE_ENTRIES), 0);
+        ASSERT_EQ(read_cmap(stream, palette.data(), PALETTE_ENTRIES), FAILURE_NONE);
         Bytes want(c.data.begin(), c.data.begin() + static_cast<long>(3 * c.entries));
         want.resize(PALETTE_SIZE, 0);
         EXPECT_EQ(palette, want);
@@ -173,7 +175,7 @@ TEST(ReadCmap, RefusesAChunkThatPromisesMoreThanTheFileHolds)
     const Bytes file = concat({form("PBM ", {}), chunk_declaring("CMAP", 768, palette_data(100))});
     InputStream stream = stream_over(file);
     Bytes palette(PALETTE_SIZE, 0);
-    EXPECT_LT(read_cmap(stream, palette.data(), PALETTE_ENTRIES), 0);
+    EXPECT_EQ(read_cmap(stream, palette.data(), PALETTE_ENTRIES), FAILURE_INVALID);
 }
 
 // --- load_lbm ------------------------------------------------------------------
@@ -187,7 +189,7 @@ struct Loaded {
 Loaded load(const std::filesystem::path& path)
 {
     Loaded loaded;
-    EXPECT_EQ(load_lbm(utf8(path).c_str(), &loaded.pixels, &loaded.palette, &loaded.header), 0);
+    load_lbm(utf8(path).c_str(), &loaded.pixels, &loaded.palette, &loaded.header);
     return loaded;
 }
 
@@ -258,16 +260,22 @@ TEST(ReadLbm, BadFilesGiveTheirFailure)
         {"fewer than 4 bytes", text_bytes("FO"), FAILURE_INVALID},
         {"form type cut short", concat({text_bytes("FORM"), be32(4), text_bytes("PB")}), FAILURE_INVALID},
         {"no BMHD", form("PBM ", {cmap_chunk(), body_chunk()}), FAILURE_INVALID},
-        {"BMHD cut short", concat({form("PBM ", {}), chunk_declaring("BMHD", 20, Bytes(data.begin(), data.begin() + 6))}), FAILURE_INVALID},
-        {"BMHD of 22 bytes", form("PBM ", {chunk("BMHD", concat({data, hex("00 00")})), cmap_chunk(), body_chunk()}), FAILURE_INVALID},
+        {"BMHD cut short",
+         concat({form("PBM ", {}), chunk_declaring("BMHD", 20, Bytes(data.begin(), data.begin() + 6))}),
+         FAILURE_INVALID},
+        {"BMHD of 22 bytes", form("PBM ", {chunk("BMHD", concat({data, hex("00 00")})), cmap_chunk(), body_chunk()}),
+         FAILURE_INVALID},
         {"width 0", form("PBM ", {bmhd_chunk(make_header(0, 3)), cmap_chunk(), body_chunk()}), FAILURE_INVALID},
         {"height 0", form("PBM ", {bmhd_chunk(make_header(5, 0)), cmap_chunk(), body_chunk()}), FAILURE_INVALID},
         {"no CMAP", form("PBM ", {bmhd_chunk(), body_chunk()}), FAILURE_INVALID},
         {"CMAP promising more than the file holds",
-         concat({form("PBM ", {bmhd_chunk(), body_chunk()}), chunk_declaring("CMAP", 768, palette_data(100))}), FAILURE_INVALID},
+         concat({form("PBM ", {bmhd_chunk(), body_chunk()}), chunk_declaring("CMAP", 768, palette_data(100))}),
+         FAILURE_INVALID},
         {"no BODY", form("PBM ", {bmhd_chunk(), cmap_chunk()}), FAILURE_INVALID},
-        {"4 planes", form("PBM ", {bmhd_chunk(make_header(5, 3, 1, 0, 4)), cmap_chunk(), body_chunk()}), FAILURE_UNDECODABLE},
-        {"ILBM with 24 planes", form("ILBM", {bmhd_chunk(make_header(5, 3, 1, 0, 24)), cmap_chunk(), body_chunk()}), FAILURE_UNDECODABLE},
+        {"4 planes", form("PBM ", {bmhd_chunk(make_header(5, 3, 1, 0, 4)), cmap_chunk(), body_chunk()}),
+         FAILURE_UNDECODABLE},
+        {"ILBM with 24 planes", form("ILBM", {bmhd_chunk(make_header(5, 3, 1, 0, 24)), cmap_chunk(), body_chunk()}),
+         FAILURE_UNDECODABLE},
     });
 }
 
@@ -287,8 +295,8 @@ TEST(ReadLbm, RefusesFromTheHeaderBeforeDecoding)
         {"too wide, no BODY", form("ILBM", {chunk("BMHD", huge_bmhd), cmap_chunk()}), FAILURE_INVALID, false, 640},
         {"too wide and 7 planes", concat({form("PBM ", {chunk("BMHD", huge_7_planes), cmap_chunk()}), cut_body}),
          FAILURE_UNDECODABLE, false, 640},
-        {"too wide, read failed in the body", concat({form("PBM ", {chunk("BMHD", huge_bmhd), cmap_chunk()}), cut_body}),
-         FAILURE_TOO_WIDE, true, 640},
+        {"too wide, read failed in the body",
+         concat({form("PBM ", {chunk("BMHD", huge_bmhd), cmap_chunk()}), cut_body}), FAILURE_TOO_WIDE, true, 640},
     });
 }
 
@@ -302,13 +310,15 @@ TEST(ReadLbm, ReadErrorsKeepTheirOutcome)
     const Bytes header_cut(file.begin(), file.begin() + 30);
     // The search for a CAMG chunk reads to the end of an ILBM without one.
     const Bytes ilbm = form("ILBM", {bmhd_chunk(), cmap_chunk(), chunk("BODY", ilbm_body(kHeader, kPixels))});
-    expect_outcomes({
-        {"failed inside the header chunks", header_cut, FAILURE_INVALID, true},
-        {"failed inside the body", body_cut, FAILURE_UNDECODABLE, true},
-        {"failed after the whole file", file, FAILURE_NONE, true},
-        {"ILBM without CAMG, failed after the whole file", ilbm, FAILURE_NONE, true},
-        {"body cut short without a read error", body_cut, FAILURE_NONE, false},
-    }, false);
+    expect_outcomes(
+        {
+            {"failed inside the header chunks", header_cut, FAILURE_INVALID, true},
+            {"failed inside the body", body_cut, FAILURE_UNDECODABLE, true},
+            {"failed after the whole file", file, FAILURE_NONE, true},
+            {"ILBM without CAMG, failed after the whole file", ilbm, FAILURE_NONE, true},
+            {"body cut short without a read error", body_cut, FAILURE_NONE, false},
+        },
+        false);
 }
 
 TEST(ReadLbm, AcceptedFileGivesItsImage)

@@ -1,13 +1,7 @@
-// The PBM writer: the exact file layout, size patches and pad byte, and how
-// the output file is replaced.
+// The PBM writer: the exact file layout, size patches and pad byte.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-#include "iffsubs.h"
+#include "iffsubs/writer.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -18,7 +12,7 @@ Bytes save(const BitMapHeader& header, const Bytes& pixels, const Bytes& palette
 {
     TempDir dir;
     const fs::path out = dir / "out.lbm";
-    EXPECT_EQ(save_lbm(utf8(out).c_str(), pixels.data(), palette.data(), header), 0);
+    save_lbm(utf8(out).c_str(), pixels.data(), palette.data(), header);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.lbm"}) << "temporary file left behind";
     return read_file(out);
 }
@@ -60,17 +54,10 @@ TEST(WritePbm, OddBodyIsFollowedByOneZeroByte)
 
 TEST(WritePbm, HeaderFieldsAreFixedButWidthAndHeight)
 {
-    const std::string want = to_hex(concat({text_bytes("FORM"), be32(0), text_bytes("PBM BMHD"),
-                                            hex("00 00 00 14 02 80 01 E0 00 00 00 00 08 00 01 00 00 00 01 01 02 80 01 E0")}));
-    BitMapHeader odd = make_header(640, 480, 0, 1, 4);
-    odd.Left = -5;
-    odd.Top = 9;
-    odd.Pad = 3;
-    odd.TransparentColor = 255;
-    odd.XAspect = 10;
-    odd.YAspect = 11;
-    odd.PageWidth = 320;
-    odd.PageHeight = 200;
+    const std::string want =
+        to_hex(concat({text_bytes("FORM"), be32(0), text_bytes("PBM BMHD"),
+                       hex("00 00 00 14 02 80 01 E0 00 00 00 00 08 00 01 00 00 00 01 01 02 80 01 E0")}));
+    const BitMapHeader odd = header_with_every_field_set(640, 480);
     for (const BitMapHeader& header : {make_header(640, 480), odd}) {
         Bytes first = slice(save(header, repeat(640 * 480, 1), palette_data(256)), 0, 40);
         std::fill(first.begin() + 4, first.begin() + 8, 0);  // the FORM size is checked elsewhere
@@ -123,64 +110,5 @@ TEST(BuildPbm, IsWhatSaveLbmWrites)
     ASSERT_EQ(build_pbm(pixels.data(), palette_data(256).data(), header, file), FAILURE_NONE);
     EXPECT_EQ(Bytes(file.view().begin(), file.view().end()), save(header, pixels, palette_data(256)));
 }
-
-// --- Replacing the output ------------------------------------------------------
-// Permission bits and symbolic links as POSIX systems have them.
-
-#ifndef _WIN32
-
-mode_t mode_of(const fs::path& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0);
-    return st.st_mode & 07777;
-}
-
-TEST(SaveLbm, NewFileGetsOrdinaryPermissions)
-{
-    const mode_t old_mask = ::umask(022);
-    TempDir dir;
-    const fs::path out = dir / "new.lbm";
-    save_lbm(out.c_str(), hex("01").data(), palette_data(256).data(), make_header(1, 1));
-    ::umask(old_mask);
-    EXPECT_EQ(mode_of(out), 0644u);
-}
-
-// Also a file over 2 GiB (sparse, so it costs no disk), which a 32-bit host
-// examines as any other only when built for large files.
-TEST(SaveLbm, ReplacedFileKeepsItsPermissions)
-{
-    for (const std::uintmax_t size : {std::uintmax_t{12}, std::uintmax_t{3} << 30}) {
-        SCOPED_TRACE(size);
-        TempDir dir;
-        const fs::path out = dir / "old.lbm";
-        write_file(out, text_bytes("old contents"));
-        fs::resize_file(out, size);
-        ::chmod(out.c_str(), 0604);
-        save_lbm(out.c_str(), hex("01").data(), palette_data(256).data(), make_header(1, 1));
-        EXPECT_EQ(mode_of(out), 0604u);
-        EXPECT_EQ(read_file(out).size(), kBodyData + 4);
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.lbm"});
-    }
-}
-
-TEST(SaveLbm, SymbolicLinkKeepsPointingAtTheReplacedFile)
-{
-    TempDir links;
-    TempDir files;
-    write_file(files / "real.lbm", text_bytes("old"));
-    fs::create_symlink(files / "real.lbm", links / "link.lbm");
-    save_lbm((links / "link.lbm").c_str(), hex("01").data(), palette_data(256).data(), make_header(1, 1));
-    EXPECT_TRUE(fs::is_symlink(links / "link.lbm"));
-    EXPECT_EQ(read_file(files / "real.lbm").size(), kBodyData + 4);
-    EXPECT_EQ(links.entries(), std::vector<std::string>{"link.lbm"});
-    EXPECT_EQ(files.entries(), std::vector<std::string>{"real.lbm"});
-}
-
-#else
-TEST(SaveLbm, NewFileGetsOrdinaryPermissions) { GTEST_SKIP() << "POSIX permission bits and umask"; }
-TEST(SaveLbm, ReplacedFileKeepsItsPermissions) { GTEST_SKIP() << "POSIX permission bits"; }
-TEST(SaveLbm, SymbolicLinkKeepsPointingAtTheReplacedFile) { GTEST_SKIP() << "POSIX symbolic links"; }
-#endif
 
 }  // namespace

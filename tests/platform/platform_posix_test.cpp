@@ -1,19 +1,21 @@
-// Replacing the output as the program does it: nothing left behind by a
-// run that is killed or fails after its last write, owner and group kept,
-// links and odd names handled as an ordinary open for writing would.
+// The POSIX host: replacing the output as the program does it, with nothing
+// left behind by a run that is killed or fails after its last write, owner,
+// group and permission bits kept, links and odd names handled as an
+// ordinary open for writing would; reads and writes made again when
+// interrupted, and a read error reported.
 //
 // Failures and signals are made to happen at a chosen system call with
 // strace's fault injection, so the program needs no test hooks.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
 
-#include "iffsubs.h"
+#include "iffsubs/iffsubs.h"
+#include "iffsubs/writer.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -28,15 +30,14 @@ std::map<std::string, Bytes> snapshot(const TempDir& dir)
 {
     std::map<std::string, Bytes> files;
     for (const auto& entry : fs::directory_iterator(dir.path()))
-        files[entry.path().filename().string()] = entry.is_symlink() ? text_bytes(fs::read_symlink(entry).string())
-                                                                     : read_file(entry.path());
+        files[entry.path().filename().string()] =
+            entry.is_symlink() ? text_bytes(fs::read_symlink(entry).string()) : read_file(entry.path());
     return files;
 }
 
 std::vector<std::string> strace_injecting(const std::string& call, const std::string& what)
 {
-    return {find_tool("strace"), "-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
-            "inject=" + call + ":" + what};
+    return {find_tool("strace"), "-f", "-o", "/dev/null", "-e", "trace=" + call, "-e", "inject=" + call + ":" + what};
 }
 
 struct Layout {
@@ -61,10 +62,19 @@ TEST(KilledRun, SignalsWhileWritingLeaveTheFolderAsItWas)
         GTEST_SKIP() << "strace is not installed";
     // Every signal that ends a process by default and can come from outside
     // (strace names SIGPOLL by its other name, IO).
-    for (const auto& [signal_name, signal_number] :
-         {std::pair{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"QUIT", SIGQUIT}, {"PIPE", SIGPIPE},
-          {"ALRM", SIGALRM}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"XFSZ", SIGXFSZ}, {"XCPU", SIGXCPU},
-          {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF}, {"IO", SIGPOLL}}) {
+    for (const auto& [signal_name, signal_number] : {std::pair{"INT", SIGINT},
+                                                     {"TERM", SIGTERM},
+                                                     {"HUP", SIGHUP},
+                                                     {"QUIT", SIGQUIT},
+                                                     {"PIPE", SIGPIPE},
+                                                     {"ALRM", SIGALRM},
+                                                     {"USR1", SIGUSR1},
+                                                     {"USR2", SIGUSR2},
+                                                     {"XFSZ", SIGXFSZ},
+                                                     {"XCPU", SIGXCPU},
+                                                     {"VTALRM", SIGVTALRM},
+                                                     {"PROF", SIGPROF},
+                                                     {"IO", SIGPOLL}}) {
         for (const Layout& setup : kLayouts) {
             SCOPED_TRACE(std::string(signal_name) + ", " + setup.name);
             TempDir dir;
@@ -97,9 +107,15 @@ TEST(KilledRun, AnIgnoredSignalStaysIgnored)
     EXPECT_EQ(load_back(dir / "out.lbm").header.Width, 640);
 }
 
-// The lines of a trace that strace wrote to `log`.
-std::vector<std::string> trace_lines(const fs::path& log)
+// The system calls of a successful run, those named in `calls`, as strace
+// writes them: a line each.
+std::vector<std::string> traced_calls(const std::vector<std::string>& args, RunOptions options,
+                                      const std::string& calls)
 {
+    TempDir logs;
+    const fs::path log = logs / "trace";
+    options.wrapper = {find_tool("strace"), "-f", "-o", log.string(), "-e", "trace=" + calls};
+    EXPECT_EQ(run_program(args, options).status, 0);
     std::vector<std::string> lines(1);
     for (const std::uint8_t c : read_file(log)) {
         if (c == '\n')
@@ -116,14 +132,11 @@ std::vector<std::string> trace_lines(const fs::path& log)
 std::string second_input_read_number(const std::vector<std::string>& args, RunOptions options)
 {
     TempDir scratch;  // where that run works, so the folder under test stays untouched
-    const fs::path log = scratch / "trace";
     options.cwd = scratch.path();
-    options.wrapper = {find_tool("strace"), "-f", "-o", log.string(), "-e", "trace=openat,read"};
-    EXPECT_EQ(run_program(args, options).status, 0);
     std::size_t reads = 0, input_reads = 0;
     std::string input_read;  // "read(N," once the input is open as N
     const std::string opened = "\"" + args.front() + "\", ";
-    for (const std::string& line : trace_lines(log)) {
+    for (const std::string& line : traced_calls(args, options, "openat,read")) {
         if (line.find("resumed>") != std::string::npos)
             continue;
         if (line.find("openat(") != std::string::npos && line.find(opened) != std::string::npos)
@@ -182,24 +195,16 @@ std::string temporary_close_number(const TempDir& dir, const std::string& output
 {
     RunOptions options;
     options.cwd = dir.path();
-    const fs::path log = dir / "trace";
-    options.wrapper = {find_tool("strace"), "-f", "-o", log.string(), "-e", "trace=close,fsync"};
-    EXPECT_EQ(run_program({"in.lbm", output}, options).status, 0);
-    const Bytes trace = read_file(log);
     std::size_t closes = 0;
     bool flushed = false;
-    std::string line;
-    for (const std::uint8_t c : trace) {
-        if (c != '\n') {
-            line += static_cast<char>(c);
-            continue;
-        }
+    for (const std::string& line : traced_calls({"in.lbm", output}, options, "close,fsync")) {
         flushed = flushed || line.find("fsync(") != std::string::npos;
-        if (line.find("close(") != std::string::npos && (++closes, flushed))
+        if (line.find("close(") == std::string::npos)
+            continue;
+        ++closes;
+        if (flushed)
             break;
-        line.clear();
     }
-    fs::remove(log);
     return std::to_string(closes);
 }
 
@@ -243,7 +248,8 @@ TEST(FailedRun, FailuresAfterTheLastWriteKeepTheOldOutput)
 // or the final rename would cross file systems and fail.
 TEST(Replace, OutputOnAnotherFileSystem)
 {
-    struct stat shm {}, tmp {};
+    struct stat shm {
+    }, tmp{};
     TempDir work;
     if (::stat("/dev/shm", &shm) != 0 || ::stat(work.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
         GTEST_SKIP() << "no /dev/shm on another file system than the temporary folder";
@@ -375,16 +381,54 @@ TEST(Replace, NamesThatCannotBeOpenedAreTheSystemErrorLine)
     }
 }
 
+// --- Replacing through save_lbm: permission bits and symbolic links ----------
+
+mode_t mode_of(const fs::path& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+TEST(SaveLbm, NewFileGetsOrdinaryPermissions)
+{
+    const mode_t old_mask = ::umask(022);
+    TempDir dir;
+    const fs::path out = dir / "new.lbm";
+    save_lbm(out.c_str(), hex("01").data(), palette_data(256).data(), make_header(1, 1));
+    ::umask(old_mask);
+    EXPECT_EQ(mode_of(out), 0644u);
+}
+
+// Also a file over 2 GiB (sparse, so it costs no disk), which a 32-bit host
+// examines as any other only when built for large files.
+TEST(SaveLbm, ReplacedFileKeepsItsPermissions)
+{
+    for (const std::uintmax_t size : {std::uintmax_t{12}, std::uintmax_t{3} << 30}) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        const fs::path out = dir / "old.lbm";
+        write_file(out, text_bytes("old contents"));
+        fs::resize_file(out, size);
+        ::chmod(out.c_str(), 0604);
+        save_lbm(out.c_str(), hex("01").data(), palette_data(256).data(), make_header(1, 1));
+        EXPECT_EQ(mode_of(out), 0604u);
+        EXPECT_EQ(read_file(out).size(), PBM_BODY_DATA + 4);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.lbm"});
+    }
+}
+
+TEST(SaveLbm, SymbolicLinkKeepsPointingAtTheReplacedFile)
+{
+    TempDir links;
+    TempDir files;
+    write_file(files / "real.lbm", text_bytes("old"));
+    fs::create_symlink(files / "real.lbm", links / "link.lbm");
+    save_lbm((links / "link.lbm").c_str(), hex("01").data(), palette_data(256).data(), make_header(1, 1));
+    EXPECT_TRUE(fs::is_symlink(links / "link.lbm"));
+    EXPECT_EQ(read_file(files / "real.lbm").size(), PBM_BODY_DATA + 4);
+    EXPECT_EQ(links.entries(), std::vector<std::string>{"link.lbm"});
+    EXPECT_EQ(files.entries(), std::vector<std::string>{"real.lbm"});
+}
+
 }  // namespace
-
-#else  // Windows: these rest on POSIX-only faults and features.
-
-TEST(KilledRun, SignalsWhileWritingLeaveTheFolderAsItWas) { GTEST_SKIP() << "POSIX only: signals, strace, owners, symbolic links"; }
-TEST(KilledRun, AnIgnoredSignalStaysIgnored) { GTEST_SKIP() << "POSIX only: signals, strace, owners, symbolic links"; }
-TEST(FailedRun, FailuresAfterTheLastWriteKeepTheOldOutput) { GTEST_SKIP() << "POSIX only: signals, strace, owners, symbolic links"; }
-TEST(Replace, OutputOnAnotherFileSystem) { GTEST_SKIP() << "POSIX only: signals, strace, owners, symbolic links"; }
-TEST(Replace, OwnerAndGroupAreKept) { GTEST_SKIP() << "POSIX only: signals, strace, owners, symbolic links"; }
-TEST(Replace, DanglingLinkCreatesTheFileItNames) { GTEST_SKIP() << "POSIX only: signals, strace, owners, symbolic links"; }
-TEST(Replace, NamesThatCannotBeOpenedAreTheSystemErrorLine) { GTEST_SKIP() << "POSIX only: signals, strace, owners, symbolic links"; }
-
-#endif

@@ -1,11 +1,16 @@
 // Plane conversion: eight bit planes into one byte per pixel. With SSE2,
-// 128 pixels at a time by transposing bit matrices in registers; the rest,
-// and hosts without it, eight pixels at a time through lookup tables.
-#include "iffsubs.h"
+// 128 pixels at a time by transposing bit matrices in registers, and the
+// whole groups of 8 left over by one more such step that overlaps the last;
+// rows shorter than 128 pixels, the last partial group, and hosts without
+// SSE2 go eight pixels at a time through lookup tables.
+#include "planes.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
+
+#include "format.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -55,11 +60,22 @@ struct PlaneRows {
 // `shift` with the bits of `high` under `mask`: one step of transposing the
 // 8 x 8 bit matrix that each byte position of the eight registers forms.
 template <int shift>
-void swap_bits(__m128i& high, __m128i& low, __m128i mask)
+[[gnu::always_inline]] inline void swap_bits(__m128i& high, __m128i& low, __m128i mask)
 {
     const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi16(high, shift), low), mask);
     low = _mm_xor_si128(low, t);
     high = _mm_xor_si128(high, _mm_slli_epi16(t, shift));
+}
+
+// One step of the transpose: swap_bits for four pairs of registers.
+template <int shift>
+[[gnu::always_inline]] inline void swap_bits_of_pairs(__m128i& a0, __m128i& b0, __m128i& a1, __m128i& b1, __m128i& a2,
+                                                      __m128i& b2, __m128i& a3, __m128i& b3, __m128i mask)
+{
+    swap_bits<shift>(a0, b0, mask);
+    swap_bits<shift>(a1, b1, mask);
+    swap_bits<shift>(a2, b2, mask);
+    swap_bits<shift>(a3, b3, mask);
 }
 
 // 128 pixels: 16 bytes of each plane row. After the three steps register r
@@ -71,10 +87,9 @@ void sixteen_groups(const PlaneRows& p, std::size_t group, std::uint8_t* chunky)
     __m128i r0 = load(0), r1 = load(1), r2 = load(2), r3 = load(3), r4 = load(4), r5 = load(5), r6 = load(6),
             r7 = load(7);
     const __m128i nibbles = _mm_set1_epi8(0x0F), pairs = _mm_set1_epi8(0x33), bits = _mm_set1_epi8(0x55);
-    swap_bits<4>(r0, r4, nibbles), swap_bits<4>(r1, r5, nibbles), swap_bits<4>(r2, r6, nibbles),
-        swap_bits<4>(r3, r7, nibbles);
-    swap_bits<2>(r0, r2, pairs), swap_bits<2>(r1, r3, pairs), swap_bits<2>(r4, r6, pairs), swap_bits<2>(r5, r7, pairs);
-    swap_bits<1>(r0, r1, bits), swap_bits<1>(r2, r3, bits), swap_bits<1>(r4, r5, bits), swap_bits<1>(r6, r7, bits);
+    swap_bits_of_pairs<4>(r0, r4, r1, r5, r2, r6, r3, r7, nibbles);
+    swap_bits_of_pairs<2>(r0, r2, r1, r3, r4, r6, r5, r7, pairs);
+    swap_bits_of_pairs<1>(r0, r1, r2, r3, r4, r5, r6, r7, bits);
     const __m128i b01l = _mm_unpacklo_epi8(r7, r6), b01h = _mm_unpackhi_epi8(r7, r6);
     const __m128i b23l = _mm_unpacklo_epi8(r5, r4), b23h = _mm_unpackhi_epi8(r5, r4);
     const __m128i b45l = _mm_unpacklo_epi8(r3, r2), b45h = _mm_unpackhi_epi8(r3, r2);
@@ -84,10 +99,14 @@ void sixteen_groups(const PlaneRows& p, std::size_t group, std::uint8_t* chunky)
     const __m128i d0 = _mm_unpacklo_epi16(b45l, b67l), d1 = _mm_unpackhi_epi16(b45l, b67l);
     const __m128i d2 = _mm_unpacklo_epi16(b45h, b67h), d3 = _mm_unpackhi_epi16(b45h, b67h);
     auto* out = reinterpret_cast<__m128i*>(chunky + 8 * group);
-    _mm_storeu_si128(out + 0, _mm_unpacklo_epi32(c0, d0)), _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(c0, d0));
-    _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(c1, d1)), _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(c1, d1));
-    _mm_storeu_si128(out + 4, _mm_unpacklo_epi32(c2, d2)), _mm_storeu_si128(out + 5, _mm_unpackhi_epi32(c2, d2));
-    _mm_storeu_si128(out + 6, _mm_unpacklo_epi32(c3, d3)), _mm_storeu_si128(out + 7, _mm_unpackhi_epi32(c3, d3));
+    _mm_storeu_si128(out + 0, _mm_unpacklo_epi32(c0, d0));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(c0, d0));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(c1, d1));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(c1, d1));
+    _mm_storeu_si128(out + 4, _mm_unpacklo_epi32(c2, d2));
+    _mm_storeu_si128(out + 5, _mm_unpackhi_epi32(c2, d2));
+    _mm_storeu_si128(out + 6, _mm_unpacklo_epi32(c3, d3));
+    _mm_storeu_si128(out + 7, _mm_unpackhi_epi32(c3, d3));
 }
 
 constexpr std::size_t SIMD_GROUPS = 16;
@@ -96,8 +115,7 @@ constexpr std::size_t SIMD_GROUPS = 16;
 
 }  // namespace
 
-void planar_to_chunky(const std::uint8_t* planes, std::size_t plane_row, std::size_t width,
-                      std::uint8_t* chunky)
+void planar_to_chunky(const std::uint8_t* planes, std::size_t plane_row, std::size_t width, std::uint8_t* chunky)
 {
     PlaneRows rows;
     for (unsigned k = 0; k < CHUNKY_PLANES; ++k)

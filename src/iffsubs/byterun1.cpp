@@ -1,14 +1,18 @@
 // ByteRun1: the row packer and unpacker.
-#include "iffsubs.h"
+#include "byterun1.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
+
+// One packet covers at most this many row bytes.
+constexpr std::size_t BYTERUN1_MAX_PACKET = 128;
 
 constexpr bool WORD_SCAN = std::endian::native == std::endian::little;
 constexpr std::uint64_t ONES = 0x0101010101010101u;
@@ -51,8 +55,10 @@ __m128i load128(const std::uint8_t* bytes) { return _mm_loadu_si128(reinterpret_
         std::memcpy(to + n - 8, &last, 8);
     } else if (n >= 4) {
         std::uint32_t a, b;
-        std::memcpy(&a, from, 4), std::memcpy(&b, from + n - 4, 4);
-        std::memcpy(to, &a, 4), std::memcpy(to + n - 4, &b, 4);
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
     } else {
         for (std::size_t i = 0; i < n; ++i)
             to[i] = from[i];
@@ -120,7 +126,8 @@ std::size_t replicate_length(const std::uint8_t* window, std::size_t n)
 #if defined(__SSE2__)
             const __m128i broadcast = _mm_set1_epi8(static_cast<char>(value));
             for (; p + 16 <= n; p += 16) {
-                const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load128(window + p), broadcast)));
+                const auto equal =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load128(window + p), broadcast)));
                 if (equal != 0xFFFFu)
                     return p + static_cast<std::size_t>(std::countr_one(equal));
             }
@@ -235,8 +242,9 @@ constexpr std::size_t WORD = 8;
 
 // The common case: packets that lie wholly inside both the data and the
 // row. Stops in front of the first packet that does not.
-[[gnu::always_inline]] inline UnpackPosition unpack_whole_packets(const std::uint8_t* data, std::size_t size, std::uint8_t* destination,
-                                    std::size_t count, UnpackPosition at)
+[[gnu::always_inline]] inline UnpackPosition unpack_whole_packets(const std::uint8_t* data, std::size_t size,
+                                                                  std::uint8_t* destination, std::size_t count,
+                                                                  UnpackPosition at)
 {
     while (at.done < count && at.in < size) {
         const auto control = static_cast<std::int8_t>(data[at.in]);
@@ -258,10 +266,12 @@ constexpr std::size_t WORD = 8;
             if (length > room || size - at.in < 2)
                 break;
             const std::uint64_t word = data[at.in + 1] * ONES;
-            if (length <= 2 * WORD && room >= 2 * WORD)
-                std::memcpy(to, &word, WORD), std::memcpy(to + WORD, &word, WORD);
-            else
+            if (length <= 2 * WORD && room >= 2 * WORD) {
+                std::memcpy(to, &word, WORD);
+                std::memcpy(to + WORD, &word, WORD);
+            } else {
                 fill_bytes(to, data[at.in + 1], length);
+            }
             at.in += 2;
             at.done += length;
         } else {
@@ -275,8 +285,8 @@ constexpr std::size_t WORD = 8;
 // packet cut short by the end of the data, the end of the data itself, or a
 // packet that runs past the row. Returns where the next row's data starts;
 // `past_end` is set when the row read past the end of the data.
-[[gnu::always_inline]] inline std::size_t unpack_row(const std::uint8_t* data, std::size_t size, std::size_t in, std::uint8_t* destination,
-                       std::size_t count, bool& past_end)
+[[gnu::always_inline]] inline std::size_t unpack_row(const std::uint8_t* data, std::size_t size, std::size_t in,
+                                                     std::uint8_t* destination, std::size_t count, bool& past_end)
 {
     const UnpackPosition whole = unpack_whole_packets(data, size, destination, count, {in, 0});
     in = whole.in;

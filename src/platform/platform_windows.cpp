@@ -7,6 +7,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// bcrypt.h uses the types windows.h defines.
 #include <bcrypt.h>
 
 #include <atomic>
@@ -47,26 +48,19 @@ int errno_from(DWORD error)
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_PATHNAME:
-        return ENOENT;
+    case ERROR_BAD_PATHNAME: return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-        return EACCES;
+    case ERROR_WRITE_PROTECT: return EACCES;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
-    case ERROR_INVALID_NAME:
-        return EINVAL;
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_INVALID_NAME: return EINVAL;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        return ENOMEM;
-    default:
-        return EIO;
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    default: return EIO;
     }
 }
 
@@ -152,8 +146,8 @@ bool write_all(HANDLE file, std::span<const std::uint8_t> bytes)
     return true;
 }
 
-OutputResult cannot_open(int error) { return {FAILURE_CANNOT_OPEN, error}; }
-OutputResult failed_writing() { return {FAILURE_WRITING, 0}; }
+WriteResult cannot_open(int error) { return {WriteOutcome::cannot_open, error}; }
+WriteResult failed_writing() { return {WriteOutcome::failed, 0}; }
 
 // The temporary file's name while it exists, for the console control
 // handler: Ctrl-C or Ctrl-Break removes the file, then the default handler
@@ -197,7 +191,7 @@ HANDLE create_temporary_beside(const std::wstring& target, std::wstring& name)
     return INVALID_HANDLE_VALUE;
 }
 
-OutputResult replace_output(std::span<const std::uint8_t> bytes, const std::wstring& target)
+WriteResult replace_output(std::span<const std::uint8_t> bytes, const std::wstring& target)
 {
     std::wstring temporary;
     Handle file(create_temporary_beside(target, temporary));
@@ -207,24 +201,24 @@ OutputResult replace_output(std::span<const std::uint8_t> bytes, const std::wstr
     ::SetConsoleCtrlHandler(remove_temporary, TRUE);
     const bool written = write_all(file.value, bytes) && ::FlushFileBuffers(file.value) != 0;
     const bool closed = file.close();
-    const bool moved = written && closed &&
-                       ::MoveFileExW(temporary.c_str(), target.c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const bool moved =
+        written && closed &&
+        ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!moved)
         ::DeleteFileW(temporary.c_str());
     ::SetConsoleCtrlHandler(remove_temporary, FALSE);
     pending_temporary = nullptr;
-    return moved ? OutputResult{} : failed_writing();
+    return moved ? WriteResult{} : failed_writing();
 }
 
-OutputResult write_directly(HANDLE device, std::span<const std::uint8_t> bytes)
+WriteResult write_directly(HANDLE device, std::span<const std::uint8_t> bytes)
 {
-    return write_all(device, bytes) ? OutputResult{} : failed_writing();
+    return write_all(device, bytes) ? WriteResult{} : failed_writing();
 }
 
 }  // namespace
 
-OutputResult write_output_file(const char* path, std::span<const std::uint8_t> file)
+WriteResult write_output_file(const char* path, std::span<const std::uint8_t> file)
 {
     const std::wstring name = wide(path);
     if (name.empty())
@@ -258,10 +252,7 @@ std::uint8_t* map_large_buffer(std::size_t size)
     return static_cast<std::uint8_t*>(::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
 }
 
-void unmap_large_buffer(std::uint8_t* buffer, std::size_t)
-{
-    ::VirtualFree(buffer, 0, MEM_RELEASE);
-}
+void unmap_large_buffer(std::uint8_t* buffer, std::size_t) { ::VirtualFree(buffer, 0, MEM_RELEASE); }
 
 void tell_terminal(std::string_view text)
 {
@@ -276,10 +267,10 @@ void tell_terminal(std::string_view text)
 
 // A console shows UTF-16 text; redirected output gets the console's code
 // page, with the C library's text mode making each line end CR LF.
-void write_report(ReportStream stream, std::string_view text)
+void write_text(StandardStream stream, std::string_view text)
 {
-    std::FILE* file = stream == ReportStream::standard_output ? stdout : stderr;
-    const HANDLE handle = ::GetStdHandle(stream == ReportStream::standard_output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    std::FILE* file = stream == StandardStream::output ? stdout : stderr;
+    const HANDLE handle = ::GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode)) {
         std::fflush(file);

@@ -1,28 +1,9 @@
-// Format records: byte order and buffers.
+// Buffers: the heap for small ones, the system's pages for large ones.
 #include "iffsubs.h"
 
-#include <utility>
+#include <cstdlib>
 
-#include "platform.h"
-
-void swap_bytes(void* buffer, std::size_t count)
-{
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
-    for (std::size_t i = 0; i < count / 2; ++i)
-        std::swap(bytes[i], bytes[count - 1 - i]);
-}
-
-void store_be32(std::uint8_t* bytes, std::uint32_t value)
-{
-    store_be16(bytes, value >> 16);
-    store_be16(bytes + 2, value);
-}
-
-void store_be16(std::uint8_t* bytes, std::uint32_t value)
-{
-    bytes[0] = static_cast<std::uint8_t>(value >> 8);
-    bytes[1] = static_cast<std::uint8_t>(value);
-}
+#include "platform/platform.h"
 
 void BufferRelease::operator()(std::uint8_t* buffer) const noexcept
 {

@@ -1,8 +1,12 @@
 // Writer: a PBM FORM assembled in memory with its sizes known, then handed
-// to the platform to be written in a few large writes.
-#include "iffsubs.h"
+// to the host to be written in a few large writes.
+#include "writer.h"
 
-#include "platform.h"
+#include <cstring>
+#include <string_view>
+
+#include "byterun1.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -11,7 +15,7 @@ constexpr std::uint8_t ASPECT_ONE_TO_ONE = 1;  // XAspect and YAspect
 // The byte behind an odd-width row, packed as its pad byte.
 constexpr std::uint8_t ROW_PAD_BYTE = 255;
 
-// Appends bytes to a buffer whose size was checked beforehand.
+// Appends to a buffer whose size was checked beforehand.
 struct Cursor {
     std::uint8_t* at;
     void id(std::string_view id)
@@ -19,10 +23,19 @@ struct Cursor {
         std::memcpy(at, id.data(), ID_SIZE);
         at += ID_SIZE;
     }
-    void be32(std::uint32_t value) { store_be32(at, value), at += 4; }
-    void be16(std::uint32_t value) { store_be16(at, value), at += 2; }
-    void u8(std::uint8_t value) { *at++ = value; }
-    void bytes(const std::uint8_t* data, std::size_t size) { std::memcpy(at, data, size), at += size; }
+    // A number of the field's width, in the file's byte order.
+    template <typename Field>
+    void number(Field value)
+    {
+        big_endian_field(value);
+        std::memcpy(at, &value, sizeof value);
+        at += sizeof value;
+    }
+    void bytes(const std::uint8_t* data, std::size_t size)
+    {
+        std::memcpy(at, data, size);
+        at += size;
+    }
 };
 
 // "FORM" (its size filled in at the end), the form type, and the BMHD chunk.
@@ -30,25 +43,31 @@ struct Cursor {
 void put_form_and_bmhd(Cursor& out, const BitMapHeader& header)
 {
     out.id(ID_FORM);
-    out.be32(0);
+    out.number(std::uint32_t{0});
     out.id(ID_PBM);
     out.id(ID_BMHD);
-    out.be32(BMHD_SIZE);
-    for (const std::uint32_t field : {std::uint32_t{header.Width}, std::uint32_t{header.Height}, 0u, 0u})
-        out.be16(field);
-    for (const std::uint8_t field : {CHUNKY_PLANES, MASKING_NONE, COMPRESSION_BYTERUN1, std::uint8_t{0}})
-        out.u8(field);
-    out.be16(0);  // TransparentColor
-    out.u8(ASPECT_ONE_TO_ONE);
-    out.u8(ASPECT_ONE_TO_ONE);
-    out.be16(header.Width);
-    out.be16(header.Height);
+    out.number(std::uint32_t{BMHD_SIZE});
+    BitMapHeader written{.Width = header.Width,
+                         .Height = header.Height,
+                         .Left = 0,
+                         .Top = 0,
+                         .Planes = CHUNKY_PLANES,
+                         .Masking = MASKING_NONE,
+                         .Compression = COMPRESSION_BYTERUN1,
+                         .Pad = 0,
+                         .TransparentColor = 0,
+                         .XAspect = ASPECT_ONE_TO_ONE,
+                         .YAspect = ASPECT_ONE_TO_ONE,
+                         .PageWidth = static_cast<std::int16_t>(header.Width),
+                         .PageHeight = static_cast<std::int16_t>(header.Height)};
+    big_endian_fields(written);
+    out.bytes(reinterpret_cast<const std::uint8_t*>(&written), BMHD_SIZE);
 }
 
 void put_cmap(Cursor& out, const std::uint8_t* palette)
 {
     out.id(ID_CMAP);
-    out.be32(PALETTE_SIZE);
+    out.number(std::uint32_t{PALETTE_SIZE});
     out.bytes(palette, PALETTE_SIZE);
 }
 
@@ -84,8 +103,7 @@ std::uint64_t worst_case_size(const BitMapHeader& header, bool with_cmap)
 
 }  // namespace
 
-Failure build_pbm(const std::uint8_t* pixels, const std::uint8_t* palette, const BitMapHeader& header,
-                  PbmFile& file)
+Failure build_pbm(const std::uint8_t* pixels, const std::uint8_t* palette, const BitMapHeader& header, PbmFile& file)
 {
     const std::uint64_t worst = worst_case_size(header, palette != nullptr);
     if (worst > SIZE_MAX)
@@ -97,30 +115,32 @@ Failure build_pbm(const std::uint8_t* pixels, const std::uint8_t* palette, const
     if (palette != nullptr)
         put_cmap(out, palette);
     out.id(ID_BODY);
-    out.be32(0);
+    out.number(std::uint32_t{0});
     std::uint8_t* const body = out.at;
     out.at = put_rows(body, pixels, header);
     // The FORM size counts the pad byte behind an odd body; the BODY size
     // does not.
     const auto body_size = static_cast<std::uint64_t>(out.at - body);
+    if ((out.at - file.bytes.get()) % 2 != 0)
+        out.number(std::uint8_t{0});
     file.size = static_cast<std::size_t>(out.at - file.bytes.get());
-    if (file.size % 2 != 0)
-        out.u8(0), ++file.size;
     if (file.size - CHUNK_HEADER_SIZE > UINT32_MAX)
         return FAILURE_WRITING;  // larger than a FORM can say
-    store_be32(file.bytes.get() + FORM_SIZE_OFFSET, static_cast<std::uint32_t>(file.size - CHUNK_HEADER_SIZE));
-    store_be32(body - CHUNK_SIZE_FIELD, static_cast<std::uint32_t>(body_size));
+    Cursor form_size{file.bytes.get() + FORM_SIZE_OFFSET};
+    form_size.number(static_cast<std::uint32_t>(file.size - CHUNK_HEADER_SIZE));
+    Cursor body_size_field{body - CHUNK_SIZE_FIELD};
+    body_size_field.number(static_cast<std::uint32_t>(body_size));
     return FAILURE_NONE;
 }
 
-int save_lbm(const char* path, const std::uint8_t* pixels, const std::uint8_t* palette,
-             BitMapHeader header)
+void save_lbm(const char* path, const std::uint8_t* pixels, const std::uint8_t* palette, BitMapHeader header)
 {
     PbmFile file;
     if (const Failure failure = build_pbm(pixels, palette, header, file); failure != FAILURE_NONE)
         end_with_failure(failure, {path, 0, 0});
-    const OutputResult result = write_output_file(path, file.view());
-    if (result.failure != FAILURE_NONE)
-        end_with_failure(result.failure, {path, result.error_number, 0});
-    return 0;
+    const WriteResult result = write_output_file(path, file.view());
+    if (result.outcome == WriteOutcome::cannot_open)
+        end_with_failure(FAILURE_CANNOT_OPEN, {path, result.error_number, 0});
+    if (result.outcome != WriteOutcome::written)
+        end_with_failure(FAILURE_WRITING, {path, 0, 0});
 }

@@ -8,7 +8,6 @@
 #endif
 #include <windows.h>
 
-#include "iffsubs.h"
 #include "support.h"
 
 namespace {

@@ -1,12 +1,17 @@
 // Body decoding: PBM and ILBM rows, packed or stored, into one byte per pixel.
-#include "iffsubs.h"
+#include "decode.h"
+
+#include <cstring>
+
+#include "byterun1.h"
+#include "planes.h"
 
 namespace {
 
 // Takes exactly `rows` rows, or plane rows, of `length` bytes from the
 // stream, into consecutive rows at `row`. Compression 1 is ByteRun1, every
 // row packed on its own; every other value means the bytes are stored as
-// they are. Bytes past the end of the stream read as 255.
+// they are. Bytes past the end of the stream read as MISSING_BYTE.
 void read_stream_rows(InputStream& stream, const BitMapHeader& header, std::uint8_t* row, std::size_t length,
                       std::size_t rows)
 {
@@ -21,17 +26,14 @@ void read_stream_rows(InputStream& stream, const BitMapHeader& header, std::uint
     std::memset(row + stored.size(), MISSING_BYTE, total - stored.size());
 }
 
-int stream_result(const InputStream& stream) { return stream_error(stream) ? -1 : 0; }
+Failure stream_result(const InputStream& stream) { return stream_error(stream) ? FAILURE_UNDECODABLE : FAILURE_NONE; }
 
-}  // namespace
-
-int decode_pbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
-                    InputStream& stream)
+Failure decode_pbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows, InputStream& stream)
 {
     const std::size_t width = header.Width;
     const Buffer row = allocate_zeroed(width + 2);
     if (!row || header.Planes != CHUNKY_PLANES)
-        return -1;
+        return FAILURE_UNDECODABLE;
     // Even-width rows are stored just as the image holds them; an odd-width
     // row's pad byte is read and dropped.
     if (width % 2 == 0) {
@@ -45,11 +47,10 @@ int decode_pbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_
     return stream_result(stream);
 }
 
-int decode_ilbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
-                     InputStream& stream)
+Failure decode_ilbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows, InputStream& stream)
 {
     if (header.Planes != CHUNKY_PLANES)
-        return -1;
+        return FAILURE_UNDECODABLE;
     const std::size_t width = header.Width;
     const std::size_t plane_row = ilbm_plane_row_bytes(width);
     // A mask plane row follows the colour planes of every row; it carries no
@@ -57,7 +58,7 @@ int decode_ilbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size
     const std::size_t plane_rows = CHUNKY_PLANES + (header.Masking == MASKING_HAS_MASK ? 1u : 0u);
     const Buffer planes = allocate_zeroed(plane_rows * plane_row);
     if (!planes)
-        return -1;
+        return FAILURE_UNDECODABLE;
     for (std::size_t r = 0; r < rows; ++r) {
         read_stream_rows(stream, header, planes.get(), plane_row, plane_rows);
         planar_to_chunky(planes.get(), plane_row, width, pixels + r * width);
@@ -65,12 +66,14 @@ int decode_ilbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size
     return stream_result(stream);
 }
 
-int decode_body(int form_type, const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
-                InputStream& stream)
+}  // namespace
+
+Failure decode_body(FormType form_type, const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
+                    InputStream& stream)
 {
     switch (form_type) {
     case FORM_TYPE_PBM: return decode_pbm_body(header, pixels, rows, stream);
     case FORM_TYPE_ILBM: return decode_ilbm_body(header, pixels, rows, stream);
-    default: return -1;
+    default: return FAILURE_UNDECODABLE;
     }
 }

@@ -1,8 +1,11 @@
-// The file module's view of the host: reading a whole file, writing a whole
-// output file, and the terminal. One implementation per platform; format
-// code makes no system call of its own.
+// The host: reading a whole file, putting an output file in place, memory
+// straight from the system, the standard streams and the terminal. One
+// source per host (platform_posix.cpp, platform_windows.cpp). It knows
+// nothing of the LBM format: it reports what the system said, and the file
+// module decides what that means.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -11,7 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "iffsubs.h"
+// ---------------------------------------------------------------------------
+// Reading
 
 // Memory from malloc, given back with free.
 struct FreeMemory {
@@ -63,15 +67,27 @@ void read_until_end(ReadSome read_some, std::size_t size_hint, FileContents& con
 // wrapping a size_t.
 int read_whole_file(const char* path, FileContents& contents);
 
-struct OutputResult {
-    Failure failure = FAILURE_NONE;  // FAILURE_CANNOT_OPEN or FAILURE_WRITING
-    int error_number = 0;            // with FAILURE_CANNOT_OPEN
+// ---------------------------------------------------------------------------
+// Writing
+
+enum class WriteOutcome {
+    written,
+    cannot_open,  // with the system's error number
+    failed,       // a write, the flush, the close or the rename failed
+};
+
+struct WriteResult {
+    WriteOutcome outcome = WriteOutcome::written;
+    int error_number = 0;
 };
 
 // Puts `file` at `path`. A regular or missing output is replaced only once
 // the new file is written whole, flushed and closed; nothing of a failed
 // attempt stays behind. Devices and pipes are written directly.
-OutputResult write_output_file(const char* path, std::span<const std::uint8_t> file);
+WriteResult write_output_file(const char* path, std::span<const std::uint8_t> file);
+
+// ---------------------------------------------------------------------------
+// Memory
 
 // A large buffer straight from the system, zero-filled, or null. Where the
 // host has large pages it starts on one and asks for them, so that every
@@ -79,12 +95,17 @@ OutputResult write_output_file(const char* path, std::span<const std::uint8_t> f
 std::uint8_t* map_large_buffer(std::size_t size);
 void unmap_large_buffer(std::uint8_t* buffer, std::size_t size);
 
-// Writes `text` to the controlling terminal, when there is one.
-void tell_terminal(std::string_view text);
+// ---------------------------------------------------------------------------
+// Text
+
+enum class StandardStream { output, error };
 
 // Writes `text` (UTF-8) to standard output or standard error as the host
 // shows text there.
-void write_report(ReportStream stream, std::string_view text);
+void write_text(StandardStream stream, std::string_view text);
+
+// Writes `text` to the controlling terminal, when there is one.
+void tell_terminal(std::string_view text);
 
 #ifdef _WIN32
 // The command line as UTF-8, from the UTF-16 one the host gives.

@@ -1,0 +1,18 @@
+// Body decoding: BODY data, read straight through from the stream's
+// position, into one byte per pixel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "failures.h"
+#include "format.h"
+#include "stream.h"
+
+// Decodes `rows` rows of Width palette indices into `pixels`. Returns
+// FAILURE_UNDECODABLE for a form type it does not know, Planes other than 8
+// or a buffer it cannot have (all before reading anything), or when the
+// stream reported a read error; else FAILURE_NONE. A body that ends early
+// is no failure: every missing byte reads as MISSING_BYTE.
+Failure decode_body(FormType form_type, const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
+                    InputStream& stream);

@@ -1,0 +1,41 @@
+// The input stream: a view over a file's bytes, read whole beforehand, with
+// a position and an error indicator. The indicator is set only when a read
+// reaches past the bytes of a file whose reading ended in an error, which is
+// where reading the file itself would have failed. Bytes past the end are
+// missing: a row or a chunk size that reaches there reads each of them as
+// MISSING_BYTE, a field that must be whole fails.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+inline constexpr std::uint8_t MISSING_BYTE = 255;
+
+struct InputStream {
+    std::span<const std::uint8_t> bytes;
+    bool read_failed = false;    // the file's bytes end where its read failed
+    std::uint64_t position = 0;  // may stand past the end, as after any seek
+    bool error = false;
+};
+
+InputStream stream_over(std::span<const std::uint8_t> bytes, bool read_failed = false);
+bool stream_error(const InputStream& stream);
+
+// The next `count` bytes or as many as there are; the stream moves past them.
+// Inline: the reader takes every field, and the decoders every stored row,
+// through it.
+inline std::span<const std::uint8_t> stream_take(InputStream& stream, std::size_t count)
+{
+    const std::uint64_t size = stream.bytes.size();
+    const std::uint64_t left = stream.position < size ? size - stream.position : 0;
+    if (left < count) {
+        stream.error = stream.error || stream.read_failed;
+        count = static_cast<std::size_t>(left);
+    }
+    if (count == 0)
+        return {};
+    const auto start = static_cast<std::size_t>(stream.position);
+    stream.position += count;
+    return stream.bytes.subspan(start, count);
+}

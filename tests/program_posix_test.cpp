@@ -1,0 +1,315 @@
+// The program as a user runs it, where the host has POSIX pipes, FIFOs,
+// descriptors, resource limits and permission bits.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "driver.h"
+#include "support.h"
+#include "text_matchers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Bytes kPalette = palette_data(256);
+const Bytes kSmallInput = lbm_file("ILBM", make_header(37, 9), picture(37, 9, 5), kPalette);
+
+// Runs the shell command `script` in `dir`, where "$@" in it runs the program
+// with `args`; in.lbm is kSmallInput unless the folder holds one already.
+RunResult run_script(const TempDir& dir, const std::string& script, const std::vector<std::string>& args = {"in.lbm"},
+                     RunOptions options = {})
+{
+    if (!fs::exists(dir / "in.lbm"))
+        write_file(dir / "in.lbm", kSmallInput);
+    options.wrapper = {"/bin/sh", "-c", script, "sh"};
+    return run_in(dir, args, options);
+}
+
+TEST(Pipeline, StandardOutputThroughAPipeGetsTheSameBytesAsAFile)
+{
+    TempDir dir;
+    write_file(dir / "in.lbm", kSmallInput);
+    RunOptions options;
+    options.stdout_pipe = true;
+    const RunResult result = run_in(dir, {"in.lbm", "/dev/stdout"}, options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(text_bytes(result.out), centered_by_program(kSmallInput));
+}
+
+TEST(Pipeline, StandardInputThroughAPipeIsReadWhole)
+{
+    TempDir dir;
+    RunOptions options;
+    options.stdin_bytes = kSmallInput;
+    const RunResult result = run_in(dir, {"/dev/stdin", "out.lbm"}, options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_file(dir / "out.lbm"), centered_by_program(kSmallInput));
+}
+
+// A FIFO is written directly, the whole file, to whoever reads it.
+TEST(Pipeline, FifoOutputIsReadByAnotherProcess)
+{
+    TempDir dir;
+    write_file(dir / "in.lbm", kSmallInput);
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        ::alarm(60);
+        const int fd = ::open((dir / "pipe").c_str(), O_RDONLY);
+        Bytes bytes;
+        std::uint8_t buffer[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        write_file(dir / "received", bytes);
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    const RunResult result = run_in(dir, {"in.lbm", "pipe"});
+    int reader_status = -1;
+    ::waitpid(reader, &reader_status, 0);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(reader_status, 0);
+    EXPECT_EQ(read_file(dir / "received"), centered_by_program(kSmallInput));
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+}
+
+// A pipe gives what has arrived so far; only a read of nothing is its end.
+TEST(Pipeline, InputArrivingInPiecesIsReadWhole)
+{
+    const Bytes large = lbm_file("PBM ", make_header(640, 160, 0), picture(640, 160, 2), kPalette);
+    ASSERT_GT(large.size(), std::size_t{1} << 16);
+    const struct {
+        const char* name;
+        const Bytes* input;
+        std::vector<std::size_t> pieces;
+    } cases[] = {
+        {"two pieces", &kSmallInput, {20}},
+        {"one byte at a time at first", &kSmallInput, {1, 1, 1, 1, 7, 300}},
+        {"more than a pipe holds", &large, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        RunOptions options;
+        options.stdin_bytes = *c.input;
+        options.stdin_pieces = c.pieces;
+        const RunResult result = run_in(dir, {"/dev/stdin", "out.lbm"}, options);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(read_file(dir / "out.lbm"), centered_by_program(*c.input));
+    }
+}
+
+// A name for one of the process's descriptors is written through that
+// descriptor as it stands, as cat would write it: at its offset, appending
+// where it was opened to append, never truncated or replaced. Each case is a
+// shell command around the program ("$@" runs it on in.lbm and the name).
+TEST(Descriptors, NamesForDescriptorsAreWrittenThroughThem)
+{
+    const Bytes image = centered_by_program(kSmallInput);
+    const Bytes old = text_bytes("old\n"), header = text_bytes("header\n"), trailer = text_bytes("trailer\n");
+    const struct {
+        const char* name;
+        const char* script;
+        Bytes file;  // what f holds afterwards
+    } cases[] = {
+        {"/dev/stdout opened by >", "\"$@\" /dev/stdout > f", image},
+        {"/dev/stdout opened by >>", "printf 'old\\n' > f; \"$@\" /dev/stdout >> f", concat({old, image})},
+        {"/dev/stdout in a group redirect", "{ printf 'header\\n'; \"$@\" /dev/stdout; printf 'trailer\\n'; } > f",
+         concat({header, image, trailer})},
+        {"/dev/stdout into a pipe", "\"$@\" /dev/stdout | cat > f", image},
+        {"/dev/stderr opened by >>", "printf 'old\\n' > f; \"$@\" /dev/stderr 2>> f", concat({old, image})},
+        {"/dev/fd/3 opened by >>", "printf 'old\\n' > f; \"$@\" /dev/fd/3 3>> f", concat({old, image})},
+        {"/proc/self/fd/4 in a group redirect",
+         "{ printf 'header\\n' >&4; \"$@\" /proc/self/fd/4; printf 'trailer\\n' >&4; } 4> f",
+         concat({header, image, trailer})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const RunResult result = run_script(dir, c.script);
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_EQ(read_file(dir / "f"), c.file);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f", "in.lbm"}));
+    }
+}
+
+// Writing to a descriptor or a device that refuses the bytes is a failed
+// write, not a success.
+TEST(Descriptors, FailedWritesAreReported)
+{
+    TempDir devices;
+    const struct {
+        const char* name;
+        std::string script;
+    } cases[] = {
+        {"a descriptor open only for reading", "printf 'old\\n' > f; \"$@\" /dev/fd/3 3< f"},
+        {"a full device", "printf 'old\\n' > f; \"$@\" '" + own_device(devices, "full") + "'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const RunResult result = run_script(dir, c.script);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "error writing : \n");
+        EXPECT_EQ(read_file(dir / "f"), text_bytes("old\n"));
+    }
+}
+
+// Headers that promise far more than the file holds are refused from the
+// header, before any image is allocated: under a 256 MiB address-space limit
+// the run gets its message, not an assertion or a crash.
+TEST(Hostile, HugeHeadersAreRefusedWithinLittleMemory)
+{
+#ifdef LBM640_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    const auto file_declaring = [](const char* type, std::uint8_t planes) {
+        const BitMapHeader header = make_header(65535, 65535, 1, 0, planes);
+        return concat({form(type, {chunk("BMHD", bmhd_data(header)), chunk("CMAP", kPalette)}),
+                       chunk_declaring("BODY", 7938, noise(32, 1))});
+    };
+    const struct {
+        const char* name;
+        Bytes input;
+        std::string out, err;
+    } cases[] = {
+        {"PBM 65535 x 65535", file_declaring("PBM ", 8), "in.lbm : Too wide to center, max = 640\n", ""},
+        {"ILBM 65535 x 65535", file_declaring("ILBM", 8), "in.lbm : Too wide to center, max = 640\n", ""},
+        {"ILBM with 7 planes", file_declaring("ILBM", 7), "", "Error decoding LBM.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "in.lbm", c.input);
+        RunOptions options;
+        options.address_space_limit = 256LL << 20;
+        const RunResult result = run_in(dir, {"in.lbm", "out.lbm"}, options);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.lbm"});
+    }
+}
+
+// Out of memory, the whole-file read ends like every other allocation: the
+// assertion's line and status 255, and nothing written, whatever the input.
+TEST(Memory, RunningOutWhileReadingIsTheAssertion)
+{
+#ifdef LBM640_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    if (!emulator().empty())
+        GTEST_SKIP() << "qemu-user does not hold the program it runs to an address-space limit";
+    const struct {
+        const char* name;
+        std::string script;  // "$@" runs the program on the input and out.lbm
+    } cases[] = {
+        {"a regular file of 1 GiB", "\"$@\" in.lbm out.lbm"},
+        {"a pipe", "head -c 600000000 /dev/zero | \"$@\" /dev/stdin out.lbm"},
+        {"/dev/zero", "\"$@\" /dev/zero out.lbm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "in.lbm", {});
+        fs::resize_file(dir / "in.lbm", std::uintmax_t{1} << 30);  // sparse: no disk taken
+        RunOptions options;
+        options.address_space_limit = 256LL << 20;
+        const RunResult result = run_script(dir, c.script, {}, options);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(text_then_number(result.err, "Assertion failed: file_buf != NULL, file reader.cpp, line "))
+            << result.err;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.lbm"});
+    }
+}
+
+// A file-size limit makes the writes fail part way: in the header, in the
+// palette, among the rows, at the last byte. (The limit also holds for the
+// captured standard output, so it is never below the message's length.)
+TEST(Run, FailedWriteKeepsTheOldOutputAndLeavesNoTemporaryFile)
+{
+    const Bytes input = lbm_file("PBM ", make_header(600, 40), picture(600, 40, 7), kPalette);
+    const auto last_byte = static_cast<long long>(centered_by_program(input).size()) - 1;
+    for (const bool in_place : {false, true}) {
+        for (const long long limit : {24LL, 500LL, 830LL, 2000LL, last_byte}) {
+            SCOPED_TRACE(std::string(in_place ? "in place" : "separate output") + ", limit " + std::to_string(limit));
+            TempDir dir;
+            write_file(dir / "in.lbm", input);
+            if (!in_place)
+                write_file(dir / "out.lbm", text_bytes("precious"));
+            RunOptions options;
+            options.file_size_limit = limit;
+            const std::string output = in_place ? "in.lbm" : "out.lbm";
+            const RunResult result = run_in(dir, {"in.lbm", output}, options);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.out, "error writing : \n");
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(read_file(dir / "in.lbm"), input);
+            if (!in_place) {
+                EXPECT_EQ(read_file(dir / "out.lbm"), text_bytes("precious"));
+            }
+            EXPECT_EQ(dir.entries().size(), in_place ? 1u : 2u);
+        }
+    }
+}
+
+// Where the folder lets no new file be made, a file that may be written is
+// written in place, as cp would; one that may not is still refused.
+TEST(Run, OutputInAFolderThatTakesNoNewFile)
+{
+    const Bytes pixels = picture(30, 3, 8);
+    const struct {
+        const char* name;
+        mode_t mode;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"a writable file is written in place", 0644, 0, ""},
+        {"a file without write permission is refused", 0444, 5, "locked/out.lbm: Permission denied\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ::chmod(dir.path().c_str(), 0755);
+        write_file(dir / "in.lbm", lbm_file("PBM ", make_header(30, 3), pixels, kPalette));
+        fs::create_directory(dir / "locked");
+        write_file(dir / "locked/out.lbm", text_bytes("old"));
+        ::chmod((dir / "locked/out.lbm").c_str(), c.mode);
+        RunOptions options;
+        if (::geteuid() == 0) {
+            // Root may make files anywhere: an ordinary user owns the file,
+            // but not the folder.
+            options.user = 65534;
+            options.program = program_for_everyone(dir.path());
+            if (options.program.empty())
+                GTEST_SKIP() << "no folder here lets user 65534 run a copy of the program";
+            ASSERT_EQ(::chown((dir / "locked/out.lbm").c_str(), 65534, 65534), 0);
+        }
+        ::chmod((dir / "locked").c_str(), 0555);
+        struct stat before {};
+        ::stat((dir / "locked/out.lbm").c_str(), &before);
+        const RunResult result = run_in(dir, {"in.lbm", "locked/out.lbm"}, options);
+        ::chmod((dir / "locked").c_str(), 0755);
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        EXPECT_EQ(result.err, c.err);
+        struct stat after {};
+        ::stat((dir / "locked/out.lbm").c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file itself, not a new one";
+        if (c.status == 0) {
+            EXPECT_EQ(load_back(dir / "locked/out.lbm").pixels, widened(pixels, 30, 3));
+        } else {
+            EXPECT_EQ(read_file(dir / "locked/out.lbm"), text_bytes("old"));
+        }
+        std::vector<std::string> there;
+        for (const auto& entry : fs::directory_iterator(dir / "locked"))
+            there.push_back(entry.path().filename().string());
+        EXPECT_EQ(there, std::vector<std::string>{"out.lbm"});
+    }
+}
+
+}  // namespace
