@@ -81,8 +81,8 @@ mode_t ordinary_new_file_mode()
 }
 
 // Where a replacement goes and what it keeps of the file it replaces: the
-// permission bits (never setuid or setgid), and the owner and group where
-// the system lets the runner give them.
+// permission bits (never setuid, setgid or sticky), and the owner and group
+// where the system lets the runner give them.
 struct Replacement {
     std::string target;
     mode_t mode;
