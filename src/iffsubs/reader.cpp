@@ -36,23 +36,14 @@ Failure read_id(InputStream& stream, ChunkId& id) { return read_exactly(stream, 
 
 bool is_id(const ChunkId& id, std::string_view expected) { return std::string_view(id, ID_SIZE) == expected; }
 
+// A big-endian 32-bit number. Bytes of it past the end of the data read as
+// MISSING_BYTE, like every byte there, and make it a failure.
 Failure read_be32(InputStream& stream, std::uint32_t& value)
 {
-    value = 0;
+    std::memset(&value, MISSING_BYTE, sizeof value);
     const Failure failure = read_exactly(stream, &value, sizeof value);
     big_endian_field(value);
     return failure;
-}
-
-// A chunk's size. Bytes of it past the end of the data read as MISSING_BYTE,
-// like every byte there, which makes a size no chunk that follows can meet.
-std::uint32_t read_chunk_size(InputStream& stream)
-{
-    std::uint32_t size;
-    std::memset(&size, MISSING_BYTE, sizeof size);
-    static_cast<void>(read_exactly(stream, &size, sizeof size));
-    big_endian_field(size);
-    return size;
 }
 
 // Checks "FORM" at the start of the file and reads the FORM size.
@@ -112,7 +103,9 @@ Failure find_chunk(std::string_view id, InputStream& stream, std::uint32_t& size
         ChunkId found;
         if (read_id(stream, found) != FAILURE_NONE)
             return FAILURE_INVALID;
-        size = read_chunk_size(stream);
+        // A size cut short by the end of the data is still handed back: its
+        // missing bytes make it one that no chunk which follows can meet.
+        static_cast<void>(read_be32(stream, size));
         if (is_id(found, id))
             return FAILURE_NONE;
         position += std::uint64_t{CHUNK_HEADER_SIZE} + size + (size & 1u);  // odd sizes have a pad byte
