@@ -8,10 +8,12 @@
 
 #include "driver.h"
 #include "iffsubs/byterun1.h"
+#include "iffsubs/format.h"
 #include "iffsubs/planes.h"
-#include "iffsubs/reader.h"
-#include "iffsubs/writer.h"
 #include "packed_ilbm.h"
+
+using namespace iffsubs;
+using namespace lbm640;
 
 namespace {
 
@@ -93,25 +95,20 @@ void BM_Pack(benchmark::State& state)
 }
 BENCHMARK(BM_Pack);
 
-// Everything the program does but the file system: read the ILBM from its
-// bytes, widen it, build the output file.
+// Everything the program does but the file system: the run sequence from
+// the ILBM's bytes to the output file's.
 void BM_WholeRunInMemory(benchmark::State& state)
 {
     const Bytes file = ilbm_file(picture(WIDTH, HEIGHT), WIDTH, HEIGHT);
-    Bytes dst_image(OUTPUT_WIDTH * HEIGHT);
     for (auto _ : state) {
-        LbmImage image;
-        if (read_lbm(file, false, OUTPUT_WIDTH, image) != FAILURE_NONE) {
+        const CenteredFile out = center_bytes(file, false);
+        if (out.failure != FAILURE_NONE) {
             state.SkipWithError("the benchmark's file does not read");
             break;
         }
-        center_rows(image.pixels.get(), WIDTH, HEIGHT, dst_image.data());
-        image.header.Width = OUTPUT_WIDTH;
-        PbmFile out;
-        build_pbm(dst_image.data(), image.palette.get(), image.header, out);
-        benchmark::DoNotOptimize(out.bytes.get());
+        benchmark::DoNotOptimize(out.file.bytes.get());
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(dst_image.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(OUTPUT_WIDTH * HEIGHT));
 }
 BENCHMARK(BM_WholeRunInMemory);
 

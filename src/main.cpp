@@ -14,19 +14,20 @@ namespace {
 
 void print_usage(const char* program)
 {
-    write_text(StandardStream::output, std::string("use: ") + program +
-                                           " input.lbm output.lbm\n"
-                                           "This program centers the image horizontally and writes a new one.\n"
-                                           "The input and output can be the same file for in-place centering.\n");
+    platform::write_text(platform::StandardStream::output,
+                         std::string("use: ") + program +
+                             " input.lbm output.lbm\n"
+                             "This program centers the image horizontally and writes a new one.\n"
+                             "The input and output can be the same file for in-place centering.\n");
 }
 
 int run(int argc, char** argv)
 {
     if (argc != 3) {
         print_usage(argc > 0 && argv[0] != nullptr ? argv[0] : "lbm640");
-        return EXIT_STATUS_FAILED;
+        return iffsubs::EXIT_STATUS_FAILED;
     }
-    return center_file(argv[1], argv[2]);
+    return lbm640::center_file(argv[1], argv[2]);
 }
 
 }  // namespace
@@ -36,8 +37,8 @@ int run(int argc, char** argv)
 // type arrives whole; the program works in UTF-8.
 int wmain(int argc, wchar_t** argv)
 {
-    std::set_new_handler(out_of_memory);
-    std::vector<std::string> arguments = utf8_arguments(argc, argv);
+    std::set_new_handler(iffsubs::out_of_memory);
+    std::vector<std::string> arguments = platform::utf8_arguments(argc, argv);
     std::vector<char*> pointers;
     for (std::string& argument : arguments)
         pointers.push_back(argument.data());
@@ -47,7 +48,7 @@ int wmain(int argc, wchar_t** argv)
 #else
 int main(int argc, char** argv)
 {
-    std::set_new_handler(out_of_memory);
+    std::set_new_handler(iffsubs::out_of_memory);
     return run(argc, argv);
 }
 #endif

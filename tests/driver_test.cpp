@@ -4,6 +4,9 @@
 #include "driver.h"
 #include "support.h"
 
+using namespace iffsubs;
+using namespace lbm640;
+
 namespace {
 
 // Two rows with different edge pixels, so a margin taken from the wrong row
@@ -43,7 +46,9 @@ TEST(CenterRows, PadsEachRowWithItsOwnEdges)
     }
 }
 
-TEST(CenterRows, FiveFiveNineRowAt320)
+// A row whose ends differ gets a margin of each end's colour, each as wide
+// as the rule says.
+TEST(CenterRows, RowEndsOfTwoColoursGiveMarginsOfEach)
 {
     Bytes row = repeat(320, 5);
     row.back() = 9;

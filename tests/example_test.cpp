@@ -5,6 +5,9 @@
 #include "driver.h"
 #include "support.h"
 
+using namespace iffsubs;
+using namespace lbm640;
+
 namespace {
 
 TEST(Example, BundledFileIsWhatTheGeneratorMakes)

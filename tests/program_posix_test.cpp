@@ -11,20 +11,20 @@
 #include "support.h"
 #include "text_matchers.h"
 
+using namespace iffsubs;
+using namespace lbm640;
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const Bytes kPalette = palette_data(256);
-const Bytes kSmallInput = lbm_file("ILBM", make_header(37, 9), picture(37, 9, 5), kPalette);
-
 // Runs the shell command `script` in `dir`, where "$@" in it runs the program
-// with `args`; in.lbm is kSmallInput unless the folder holds one already.
+// with `args`; in.lbm is SMALL_INPUT unless the folder holds one already.
 RunResult run_script(const TempDir& dir, const std::string& script, const std::vector<std::string>& args = {"in.lbm"},
                      RunOptions options = {})
 {
     if (!fs::exists(dir / "in.lbm"))
-        write_file(dir / "in.lbm", kSmallInput);
+        write_file(dir / "in.lbm", SMALL_INPUT);
     options.wrapper = {"/bin/sh", "-c", script, "sh"};
     return run_in(dir, args, options);
 }
@@ -32,29 +32,29 @@ RunResult run_script(const TempDir& dir, const std::string& script, const std::v
 TEST(Pipeline, StandardOutputThroughAPipeGetsTheSameBytesAsAFile)
 {
     TempDir dir;
-    write_file(dir / "in.lbm", kSmallInput);
+    write_file(dir / "in.lbm", SMALL_INPUT);
     RunOptions options;
     options.stdout_pipe = true;
     const RunResult result = run_in(dir, {"in.lbm", "/dev/stdout"}, options);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(text_bytes(result.out), centered_by_program(kSmallInput));
+    EXPECT_EQ(text_bytes(result.out), centered_by_program(SMALL_INPUT));
 }
 
 TEST(Pipeline, StandardInputThroughAPipeIsReadWhole)
 {
     TempDir dir;
     RunOptions options;
-    options.stdin_bytes = kSmallInput;
+    options.stdin_bytes = SMALL_INPUT;
     const RunResult result = run_in(dir, {"/dev/stdin", "out.lbm"}, options);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(read_file(dir / "out.lbm"), centered_by_program(kSmallInput));
+    EXPECT_EQ(read_file(dir / "out.lbm"), centered_by_program(SMALL_INPUT));
 }
 
 // A FIFO is written directly, the whole file, to whoever reads it.
 TEST(Pipeline, FifoOutputIsReadByAnotherProcess)
 {
     TempDir dir;
-    write_file(dir / "in.lbm", kSmallInput);
+    write_file(dir / "in.lbm", SMALL_INPUT);
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     const pid_t reader = ::fork();
     ASSERT_GE(reader, 0);
@@ -73,22 +73,22 @@ TEST(Pipeline, FifoOutputIsReadByAnotherProcess)
     ::waitpid(reader, &reader_status, 0);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(reader_status, 0);
-    EXPECT_EQ(read_file(dir / "received"), centered_by_program(kSmallInput));
+    EXPECT_EQ(read_file(dir / "received"), centered_by_program(SMALL_INPUT));
     EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
 }
 
 // A pipe gives what has arrived so far; only a read of nothing is its end.
 TEST(Pipeline, InputArrivingInPiecesIsReadWhole)
 {
-    const Bytes large = lbm_file("PBM ", make_header(640, 160, 0), picture(640, 160, 2), kPalette);
+    const Bytes large = lbm_file("PBM ", make_header(640, 160, 0), picture(640, 160, 2), PALETTE);
     ASSERT_GT(large.size(), std::size_t{1} << 16);
     const struct {
         const char* name;
         const Bytes* input;
         std::vector<std::size_t> pieces;
     } cases[] = {
-        {"two pieces", &kSmallInput, {20}},
-        {"one byte at a time at first", &kSmallInput, {1, 1, 1, 1, 7, 300}},
+        {"two pieces", &SMALL_INPUT, {20}},
+        {"one byte at a time at first", &SMALL_INPUT, {1, 1, 1, 1, 7, 300}},
         {"more than a pipe holds", &large, {}},
     };
     for (const auto& c : cases) {
@@ -109,7 +109,7 @@ TEST(Pipeline, InputArrivingInPiecesIsReadWhole)
 // shell command around the program ("$@" runs it on in.lbm and the name).
 TEST(Descriptors, NamesForDescriptorsAreWrittenThroughThem)
 {
-    const Bytes image = centered_by_program(kSmallInput);
+    const Bytes image = centered_by_program(SMALL_INPUT);
     const Bytes old = text_bytes("old\n"), header = text_bytes("header\n"), trailer = text_bytes("trailer\n");
     const struct {
         const char* name;
@@ -169,7 +169,7 @@ TEST(Hostile, HugeHeadersAreRefusedWithinLittleMemory)
 #endif
     const auto file_declaring = [](const char* type, std::uint8_t planes) {
         const BitMapHeader header = make_header(65535, 65535, 1, 0, planes);
-        return concat({form(type, {chunk("BMHD", bmhd_data(header)), chunk("CMAP", kPalette)}),
+        return concat({form(type, {chunk("BMHD", bmhd_data(header)), chunk("CMAP", PALETTE)}),
                        chunk_declaring("BODY", 7938, noise(32, 1))});
     };
     const struct {
@@ -195,35 +195,55 @@ TEST(Hostile, HugeHeadersAreRefusedWithinLittleMemory)
     }
 }
 
-// Out of memory, the whole-file read ends like every other allocation: the
-// assertion's line and status 255, and nothing written, whatever the input.
-TEST(Memory, RunningOutWhileReadingIsTheAssertion)
+// Out of memory, each buffer of a run ends it like every other allocation:
+// the assertion's line naming that buffer, status 255, and nothing written,
+// whatever the input. The whole-file read meets the limit in a file of
+// 1 GiB (sparse: no disk taken), a pipe or a device. The tallest images
+// with empty bodies take no memory for their files: 640 wide, the image
+// (42 MB) does not fit 24 MiB; 1 wide, the image fits but not the widened
+// one (42 MB); in 96 MiB the widened one fits but not the output file
+// beside it, made for every row's worst case (84 MB).
+TEST(Memory, RunningOutIsTheAssertionOfTheBufferThatRanOut)
 {
 #ifdef LBM640_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
     if (!emulator().empty())
         GTEST_SKIP() << "qemu-user does not hold the program it runs to an address-space limit";
+    const auto tallest = [](std::uint16_t width) {
+        return form("PBM ", {chunk("BMHD", bmhd_data(make_header(width, 65535))), chunk("CMAP", PALETTE),
+                             chunk("BODY", {})});
+    };
+    const std::string reading = "Assertion failed: file_buf != NULL, file reader.cpp, line ";
     const struct {
         const char* name;
+        Bytes input;         // empty: a sparse file of 1 GiB
         std::string script;  // "$@" runs the program on the input and out.lbm
+        long long limit_mib;
+        std::string line;  // up to the line number
     } cases[] = {
-        {"a regular file of 1 GiB", "\"$@\" in.lbm out.lbm"},
-        {"a pipe", "head -c 600000000 /dev/zero | \"$@\" /dev/stdin out.lbm"},
-        {"/dev/zero", "\"$@\" /dev/zero out.lbm"},
+        {"reading a regular file of 1 GiB", {}, "\"$@\" in.lbm out.lbm", 256, reading},
+        {"reading a pipe", {}, "head -c 600000000 /dev/zero | \"$@\" /dev/stdin out.lbm", 256, reading},
+        {"reading /dev/zero", {}, "\"$@\" /dev/zero out.lbm", 256, reading},
+        {"the image", tallest(640), "\"$@\" in.lbm out.lbm", 24,
+         "Assertion failed: tmp_p != NULL, file reader.cpp, line "},
+        {"the widened image", tallest(1), "\"$@\" in.lbm out.lbm", 24,
+         "Assertion failed: dst_image != 0, file driver.cpp, line "},
+        {"the output file", tallest(1), "\"$@\" in.lbm out.lbm", 96,
+         "Assertion failed: file.bytes != NULL, file writer.cpp, line "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        write_file(dir / "in.lbm", {});
-        fs::resize_file(dir / "in.lbm", std::uintmax_t{1} << 30);  // sparse: no disk taken
+        write_file(dir / "in.lbm", c.input);
+        if (c.input.empty())
+            fs::resize_file(dir / "in.lbm", std::uintmax_t{1} << 30);
         RunOptions options;
-        options.address_space_limit = 256LL << 20;
+        options.address_space_limit = c.limit_mib << 20;
         const RunResult result = run_script(dir, c.script, {}, options);
         EXPECT_EQ(result.status, 255);
         EXPECT_EQ(result.out, "");
-        EXPECT_TRUE(text_then_number(result.err, "Assertion failed: file_buf != NULL, file reader.cpp, line "))
-            << result.err;
+        EXPECT_TRUE(text_then_number(result.err, c.line)) << result.err;
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.lbm"});
     }
 }
@@ -231,9 +251,9 @@ TEST(Memory, RunningOutWhileReadingIsTheAssertion)
 // A file-size limit makes the writes fail part way: in the header, in the
 // palette, among the rows, at the last byte. (The limit also holds for the
 // captured standard output, so it is never below the message's length.)
-TEST(Run, FailedWriteKeepsTheOldOutputAndLeavesNoTemporaryFile)
+TEST(Writing, FailedWriteKeepsTheOldOutputAndLeavesNoTemporaryFile)
 {
-    const Bytes input = lbm_file("PBM ", make_header(600, 40), picture(600, 40, 7), kPalette);
+    const Bytes input = lbm_file("PBM ", make_header(600, 40), picture(600, 40, 7), PALETTE);
     const auto last_byte = static_cast<long long>(centered_by_program(input).size()) - 1;
     for (const bool in_place : {false, true}) {
         for (const long long limit : {24LL, 500LL, 830LL, 2000LL, last_byte}) {
@@ -260,7 +280,7 @@ TEST(Run, FailedWriteKeepsTheOldOutputAndLeavesNoTemporaryFile)
 
 // Where the folder lets no new file be made, a file that may be written is
 // written in place, as cp would; one that may not is still refused.
-TEST(Run, OutputInAFolderThatTakesNoNewFile)
+TEST(Writing, OutputInAFolderThatTakesNoNewFile)
 {
     const Bytes pixels = picture(30, 3, 8);
     const struct {
@@ -276,7 +296,7 @@ TEST(Run, OutputInAFolderThatTakesNoNewFile)
         SCOPED_TRACE(c.name);
         TempDir dir;
         ::chmod(dir.path().c_str(), 0755);
-        write_file(dir / "in.lbm", lbm_file("PBM ", make_header(30, 3), pixels, kPalette));
+        write_file(dir / "in.lbm", lbm_file("PBM ", make_header(30, 3), pixels, PALETTE));
         fs::create_directory(dir / "locked");
         write_file(dir / "locked/out.lbm", text_bytes("old"));
         ::chmod((dir / "locked/out.lbm").c_str(), c.mode);

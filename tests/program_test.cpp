@@ -11,12 +11,12 @@
 #include "iffsubs/writer.h"
 #include "support.h"
 
+using namespace iffsubs;
+using namespace lbm640;
+
 namespace fs = std::filesystem;
 
 namespace {
-
-const Bytes kPalette = palette_data(256);
-const Bytes kSmallInput = lbm_file("ILBM", make_header(37, 9), picture(37, 9, 5), kPalette);
 
 TEST(Usage, WrongArgumentCountPrintsUsageAndTouchesNoFile)
 {
@@ -50,7 +50,7 @@ TEST(Run, CentersPbmAndIlbmInputs)
                 const BitMapHeader header = make_header(width, height, compression);
                 const Bytes pixels = picture(width, height, width);
                 TempDir dir;
-                write_file(dir / "in.lbm", lbm_file(type, header, pixels, kPalette));
+                write_file(dir / "in.lbm", lbm_file(type, header, pixels, PALETTE));
                 const RunResult result = run_in(dir, {"in.lbm", "out.lbm"});
                 ASSERT_EQ(result.status, 0) << result.out << result.err;
                 EXPECT_EQ(result.out, "");
@@ -59,7 +59,7 @@ TEST(Run, CentersPbmAndIlbmInputs)
                 EXPECT_EQ(out.header.Width, OUTPUT_WIDTH);
                 EXPECT_EQ(out.header.Height, height);
                 EXPECT_EQ(out.pixels, widened(pixels, width, height));
-                EXPECT_EQ(out.palette, kPalette);
+                EXPECT_EQ(out.palette, PALETTE);
                 EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.lbm", "out.lbm"}));
             }
         }
@@ -71,7 +71,7 @@ TEST(Run, SameNameForInputAndOutputRewritesInPlace)
     const BitMapHeader header = make_header(100, 4, 1, MASKING_HAS_MASK);
     const Bytes pixels = picture(100, 4, 9);
     TempDir dir;
-    write_file(dir / "pic.lbm", lbm_file("ILBM", header, pixels, kPalette));
+    write_file(dir / "pic.lbm", lbm_file("ILBM", header, pixels, PALETTE));
     const RunResult result = run_in(dir, {"pic.lbm", "pic.lbm"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(load_back(dir / "pic.lbm").pixels, widened(pixels, 100, 4));
@@ -82,18 +82,18 @@ TEST(Run, SameNameForInputAndOutputRewritesInPlace)
 // existing output is left exactly as it was.
 TEST(Run, FailuresReportAndLeaveTheOutputAlone)
 {
-    const Bytes wide = lbm_file("PBM ", make_header(641, 2), picture(641, 2, 1), kPalette);
-    const Bytes wide_no_body = form("PBM ", {chunk("BMHD", bmhd_data(make_header(641, 2))), chunk("CMAP", kPalette)});
-    const Bytes four_planes = lbm_file("PBM ", make_header(8, 2, 1, 0, 4), picture(8, 2, 1), kPalette);
+    const Bytes wide = lbm_file("PBM ", make_header(641, 2), picture(641, 2, 1), PALETTE);
+    const Bytes wide_no_body = form("PBM ", {chunk("BMHD", bmhd_data(make_header(641, 2))), chunk("CMAP", PALETTE)});
+    const Bytes four_planes = lbm_file("PBM ", make_header(8, 2, 1, 0, 4), picture(8, 2, 1), PALETTE);
     const BitMapHeader unpacked = make_header(6, 2, 0);
     const Bytes hold_and_modify =
-        form("ILBM", {chunk("BMHD", bmhd_data(unpacked)), chunk("CAMG", be32(0x800)), chunk("CMAP", kPalette),
+        form("ILBM", {chunk("BMHD", bmhd_data(unpacked)), chunk("CAMG", be32(0x800)), chunk("CMAP", PALETTE),
                       chunk("BODY", ilbm_body(unpacked, repeat(12, 3)))});
     // A size that wraps a 32-bit sum: a scan that does not stop would hang,
     // one that wraps would skip to the real chunks and accept the file.
     const auto junk_first = [&](std::uint32_t declared_size) {
         return form("PBM ", {chunk_declaring("JUNK", declared_size, {}), chunk("BMHD", bmhd_data(make_header(4, 2))),
-                             chunk("CMAP", kPalette), chunk("BODY", repeat(8, 3))});
+                             chunk("CMAP", PALETTE), chunk("BODY", repeat(8, 3))});
     };
     const Bytes junk_fffffff8 = junk_first(0xFFFFFFF8), junk_ffffffff = junk_first(0xFFFFFFFF);
     const struct {
@@ -141,7 +141,7 @@ TEST(Run, FailuresReportAndLeaveTheOutputAlone)
 TEST(Run, OutputThatCannotBeCreatedIsTheSystemErrorLine)
 {
     TempDir dir;
-    const Bytes input = lbm_file("PBM ", make_header(10, 2), picture(10, 2, 3), kPalette);
+    const Bytes input = lbm_file("PBM ", make_header(10, 2), picture(10, 2, 3), PALETTE);
     write_file(dir / "in.lbm", input);
     const RunResult result = run_in(dir, {"in.lbm", "missing/out.lbm"});
     EXPECT_EQ(result.status, 5);
@@ -165,7 +165,7 @@ TEST(Run, ReadOnlyOutputIsRefused)
     for (const int user : users) {
         SCOPED_TRACE(user < 0 ? "as the runner of the tests" : "as user " + std::to_string(user));
         TempDir dir;
-        write_file(dir / "in.lbm", lbm_file("PBM ", make_header(10, 2), picture(10, 2, 3), kPalette));
+        write_file(dir / "in.lbm", lbm_file("PBM ", make_header(10, 2), picture(10, 2, 3), PALETTE));
         write_file(dir / "out.lbm", text_bytes("read only"));
         const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
         fs::permissions(dir / "out.lbm", read_only);
@@ -194,7 +194,7 @@ TEST(Run, ExistingOutputIsReplaced)
 {
     TempDir dir;
     const Bytes pixels = picture(20, 3, 4);
-    write_file(dir / "in.lbm", lbm_file("PBM ", make_header(20, 3), pixels, kPalette));
+    write_file(dir / "in.lbm", lbm_file("PBM ", make_header(20, 3), pixels, PALETTE));
     write_file(dir / "out.lbm", text_bytes("an older, longer output than the new one will be, by far"));
     const RunResult result = run_in(dir, {"in.lbm", "out.lbm"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
@@ -210,7 +210,7 @@ TEST(Run, NamesInAnyScript)
     const Bytes pixels = picture(12, 2, 6);
     const std::string input = "日本 ärger.lbm", output = "出力 Ω.lbm";
     write_file(dir.path() / fs::path(std::u8string(input.begin(), input.end())),
-               lbm_file("ILBM", make_header(12, 2), pixels, kPalette));
+               lbm_file("ILBM", make_header(12, 2), pixels, PALETTE));
     const RunResult result = run_in(dir, {input, output});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(load_back(dir.path() / fs::path(std::u8string(output.begin(), output.end()))).pixels,
@@ -223,7 +223,7 @@ TEST(Run, NamesBeginningWithADashAreFileNames)
 {
     TempDir dir;
     const Bytes pixels = picture(7, 2, 4);
-    write_file(dir / "-in.lbm", lbm_file("PBM ", make_header(7, 2), pixels, kPalette));
+    write_file(dir / "-in.lbm", lbm_file("PBM ", make_header(7, 2), pixels, PALETTE));
     const RunResult result = run_in(dir, {"-in.lbm", "--out.lbm"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(load_back(dir / "--out.lbm").pixels, widened(pixels, 7, 2));
@@ -295,8 +295,8 @@ TEST(Run, HandWrittenIlbmRowsDecode)
             row0_planes.push_back((j >> k) & 1u ? 0xFF : 0x00);
     const Bytes row1_planes_bytes = concat({repeat(40, 0x55), repeat(40, 0x33), repeat(40, 0x0F), repeat(200, 0x00)});
     const Bytes bmhd = hex("01 40 00 02 00 00 00 00 08 00 00 00 00 00 01 01 01 40 00 02");
-    const Bytes file = form("ILBM", {chunk("BMHD", bmhd), chunk("CMAP", kPalette),
-                                     chunk("BODY", concat({row0_planes, row1_planes_bytes}))});
+    const Bytes file = form(
+        "ILBM", {chunk("BMHD", bmhd), chunk("CMAP", PALETTE), chunk("BODY", concat({row0_planes, row1_planes_bytes}))});
     Bytes want;
     for (std::size_t x = 0; x < 320; ++x)
         want.push_back(static_cast<std::uint8_t>(x / 8));
@@ -310,10 +310,10 @@ TEST(Run, HandWrittenIlbmRowsDecode)
     EXPECT_EQ(out.pixels, widened(want, 320, 2));
 }
 
-TEST(Pipeline, DevNullTakesTheWholeFile)
+TEST(Devices, DevNullTakesTheWholeFile)
 {
     TempDir dir, devices;
-    write_file(dir / "in.lbm", kSmallInput);
+    write_file(dir / "in.lbm", SMALL_INPUT);
     const std::string device = own_device(devices, "null");
     const RunResult result = run_in(dir, {"in.lbm", device});
     EXPECT_EQ(result.status, 0);
@@ -326,19 +326,19 @@ TEST(Pipeline, DevNullTakesTheWholeFile)
 
 // The tallest image the format allows, with nothing in its body: every pixel
 // is 255 and the output is a sound file.
-TEST(Hostile, TallestImageWithAnEmptyBodyIsWritten)
+TEST(Limits, TallestImageWithAnEmptyBodyIsWritten)
 {
     const BitMapHeader header = make_header(640, 65535);
     TempDir dir;
     write_file(dir / "in.lbm",
-               form("PBM ", {chunk("BMHD", bmhd_data(header)), chunk("CMAP", kPalette), chunk("BODY", {})}));
+               form("PBM ", {chunk("BMHD", bmhd_data(header)), chunk("CMAP", PALETTE), chunk("BODY", {})}));
     const RunResult result = run_in(dir, {"in.lbm", "out.lbm"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     const Bytes out = read_file(dir / "out.lbm");
     // Every row of 640 times 255 packs to five runs of 128: 81 FF, five times.
     ASSERT_EQ(out.size(), PBM_BODY_DATA + 65535u * 10);
-    EXPECT_EQ(be32_at(out, 4), out.size() - 8);
-    EXPECT_EQ(be32_at(out, PBM_BODY_DATA - 4), 65535u * 10);
+    EXPECT_EQ(be32_at(out, FORM_SIZE_OFFSET), out.size() - CHUNK_HEADER_SIZE);
+    EXPECT_EQ(be32_at(out, PBM_BODY_DATA - CHUNK_SIZE_FIELD), 65535u * 10);
     for (std::size_t i = PBM_BODY_DATA; i < out.size(); i += 2)
         ASSERT_EQ(to_hex({out[i], out[i + 1]}), "81 FF") << "at " << i;
 }

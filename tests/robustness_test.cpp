@@ -13,6 +13,9 @@
 #include "iffsubs/writer.h"
 #include "support.h"
 
+using namespace iffsubs;
+using namespace lbm640;
+
 namespace {
 
 // The output is a PBM 640 pixels wide whose packed rows fill its BODY exactly
@@ -21,7 +24,7 @@ void expect_sound_output(std::span<const std::uint8_t> file, std::size_t height)
 {
     ASSERT_GE(file.size(), PBM_BODY_DATA);
     const Bytes bytes(file.begin(), file.end());
-    EXPECT_EQ(be32_at(bytes, FORM_SIZE_OFFSET) + 8u, file.size());
+    EXPECT_EQ(be32_at(bytes, FORM_SIZE_OFFSET) + CHUNK_HEADER_SIZE, file.size());
     InputStream stream = stream_over(file);
     FormType type = FORM_TYPE_ILBM;
     ASSERT_EQ(read_form_type(stream, type), FAILURE_NONE);
@@ -33,28 +36,23 @@ void expect_sound_output(std::span<const std::uint8_t> file, std::size_t height)
     ASSERT_EQ(find_body(stream), FAILURE_NONE);
     Bytes pixels(std::size_t{header.Width} * header.Height);
     EXPECT_EQ(decode_body(FORM_TYPE_PBM, header, pixels.data(), header.Height, stream), FAILURE_NONE);
-    EXPECT_EQ(stream.position, PBM_BODY_DATA + be32_at(bytes, PBM_BODY_DATA - 4));
+    EXPECT_EQ(stream.position, PBM_BODY_DATA + be32_at(bytes, PBM_BODY_DATA - CHUNK_SIZE_FIELD));
 }
 
-// What the program does with the bytes, without the file system.
+// What the program does with the bytes, without the file system: one of
+// its defined refusals, or a sound output as tall as the input's header says.
 void expect_defined_outcome(const Bytes& input)
 {
-    LbmImage image;
-    const Failure failure = read_lbm(input, false, OUTPUT_WIDTH, image);
-    if (failure != FAILURE_NONE) {
-        EXPECT_TRUE(failure == FAILURE_INVALID || failure == FAILURE_UNDECODABLE || failure == FAILURE_TOO_WIDE)
-            << failure;
-        EXPECT_EQ(image.pixels, nullptr);
+    const CenteredFile result = center_bytes(input, false);
+    const FailureKind kind = result.failure.kind;
+    if (kind != FAILURE_NONE) {
+        EXPECT_TRUE(kind == FAILURE_INVALID || kind == FAILURE_UNDECODABLE || kind == FAILURE_TOO_WIDE) << kind;
         return;
     }
-    const std::size_t width = image.header.Width, height = image.header.Height;
-    ASSERT_TRUE(width >= 1 && width <= OUTPUT_WIDTH);
-    Bytes dst_image(OUTPUT_WIDTH * height);
-    center_rows(image.pixels.get(), width, height, dst_image.data());
-    image.header.Width = OUTPUT_WIDTH;
-    PbmFile file;
-    ASSERT_EQ(build_pbm(dst_image.data(), image.palette.get(), image.header, file), FAILURE_NONE);
-    expect_sound_output(file.view(), height);
+    InputStream stream = stream_over(input);
+    BitMapHeader header{};
+    ASSERT_EQ(read_bmhd(header, stream), FAILURE_NONE);
+    expect_sound_output(result.file.view(), header.Height);
 }
 
 using Damage = std::function<Bytes(const Bytes&, std::size_t)>;
@@ -107,10 +105,12 @@ TEST(DamagedInput, MaskedIlbmAlwaysEndsInADefinedOutcome)
 TEST(DamagedInput, ThroughTheProgram)
 {
     const Bytes valid = lbm_file("PBM ", make_header(7, 3, 1), noise(21, 1, 4), palette_data(2));
+    // The file's first chunk is its BMHD.
+    constexpr std::size_t BMHD_DATA = FORM_HEADER_SIZE + CHUNK_HEADER_SIZE;
     Bytes wide = valid;
-    wide[20] = 0x7F;  // BMHD Width's high byte: 32519 wide
+    wide[BMHD_DATA + offsetof(BitMapHeader, Width)] = 0x7F;  // the high byte: 32519 wide
     Bytes four_planes = valid;
-    four_planes[28] = 4;
+    four_planes[BMHD_DATA + offsetof(BitMapHeader, Planes)] = 4;
     const struct {
         const char* name;
         Bytes input;

@@ -5,6 +5,8 @@
 
 #include "support.h"
 
+using namespace iffsubs;
+
 namespace fs = std::filesystem;
 
 namespace {

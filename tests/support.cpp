@@ -11,7 +11,16 @@
 #include <random>
 #include <stdexcept>
 
+using namespace iffsubs;
+
 namespace fs = std::filesystem;
+
+void iffsubs::PrintTo(const Failure& failure, std::ostream* os)
+{
+    *os << "failure " << static_cast<int>(failure.kind);
+    if (failure.check != nullptr)
+        *os << " (check " << failure.check->condition << ")";
+}
 
 Bytes hex(std::string_view text)
 {
@@ -265,7 +274,7 @@ Image load_back(const fs::path& path)
     ChunkyImage pixels;
     Palette palette;
     Image image;
-    load_lbm(utf8(path).c_str(), &pixels, &palette, &image.header);
+    iffsubs::load_lbm(utf8(path).c_str(), &pixels, &palette, &image.header);
     image.pixels.assign(pixels.get(), pixels.get() + std::size_t{image.header.Width} * image.header.Height);
     image.palette.assign(palette.get(), palette.get() + PALETTE_SIZE);
     return image;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,11 @@
 #include "iffsubs/iffsubs.h"
 
 using Bytes = std::vector<std::uint8_t>;
+
+namespace iffsubs {
+// How a test's report shows a failure.
+void PrintTo(const Failure& failure, std::ostream* os);
+}  // namespace iffsubs
 
 // "01 02 ff" -> {1, 2, 255}
 Bytes hex(std::string_view text);
@@ -91,31 +97,36 @@ Bytes chunk_declaring(std::string_view id, std::uint32_t declared_size, const By
 // "FORM", the size of what follows it, the form type, then the chunks.
 Bytes form(std::string_view type, std::initializer_list<Bytes> chunks);
 
-BitMapHeader make_header(std::uint16_t width, std::uint16_t height, std::uint8_t compression = 1,
-                         std::uint8_t masking = 0, std::uint8_t planes = 8);
+iffsubs::BitMapHeader make_header(std::uint16_t width, std::uint16_t height, std::uint8_t compression = 1,
+                                  std::uint8_t masking = 0, std::uint8_t planes = 8);
 // A header whose every field holds a value of its own, none of them what
 // the writer writes: Left and PageWidth negative, the others unusual.
-BitMapHeader header_with_every_field_set(std::uint16_t width, std::uint16_t height);
+iffsubs::BitMapHeader header_with_every_field_set(std::uint16_t width, std::uint16_t height);
 // The 20 bytes of a BMHD chunk's data.
-Bytes bmhd_data(const BitMapHeader& header);
+Bytes bmhd_data(const iffsubs::BitMapHeader& header);
 // `entries` palette entries, all different.
 Bytes palette_data(std::size_t entries);
 
 // BODY data for `pixels` (width x height) as the header's form and
 // compression would store it. `mask_fill` is written as the mask plane row
 // when the header's Masking is 1.
-Bytes pbm_body(const BitMapHeader& header, const Bytes& pixels);
-Bytes ilbm_body(const BitMapHeader& header, const Bytes& pixels, std::uint8_t mask_fill = 0xFF);
+Bytes pbm_body(const iffsubs::BitMapHeader& header, const Bytes& pixels);
+Bytes ilbm_body(const iffsubs::BitMapHeader& header, const Bytes& pixels, std::uint8_t mask_fill = 0xFF);
 
 // A whole file: BMHD, CMAP of `palette` and BODY, in that order.
-Bytes lbm_file(std::string_view type, const BitMapHeader& header, const Bytes& pixels, const Bytes& palette);
+Bytes lbm_file(std::string_view type, const iffsubs::BitMapHeader& header, const Bytes& pixels, const Bytes& palette);
+
+// A whole palette of 256 different entries, and a small ILBM (37 x 9,
+// packed) with it that the program centers.
+inline const Bytes PALETTE = palette_data(256);
+inline const Bytes SMALL_INPUT = lbm_file("ILBM", make_header(37, 9), picture(37, 9, 5), PALETTE);
 
 // The path as the program takes names: UTF-8.
 std::string utf8(const std::filesystem::path& path);
 
 // A file read back with the project's reader (a bad file ends the test run).
 struct Image {
-    BitMapHeader header{};
+    iffsubs::BitMapHeader header{};
     Bytes pixels;
     Bytes palette;
 };

@@ -37,7 +37,7 @@ std::uint8_t pixel(int x, int y, int width)
 
 Bytes palette()
 {
-    Bytes colours(PALETTE_SIZE);
+    Bytes colours(iffsubs::PALETTE_SIZE);
     for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = static_cast<std::uint8_t>((i * 37 + i / 3 * 11) % 256);
     return colours;
@@ -59,11 +59,11 @@ int main(int argc, char** argv)
     for (std::size_t y = 0; y < h; ++y)
         for (std::size_t x = 0; x < w; ++x)
             pixels[y * w + x] = pixel(static_cast<int>(x), static_cast<int>(y), width);
-    BitMapHeader header{};
+    iffsubs::BitMapHeader header{};
     header.Width = static_cast<std::uint16_t>(width);
     header.Height = static_cast<std::uint16_t>(height);
     if (form == "pbm") {
-        save_lbm(argv[4], pixels.data(), palette().data(), header);
+        iffsubs::save_lbm(argv[4], pixels.data(), palette().data(), header);
         return 0;
     }
     const Bytes file = packed_ilbm_file(pixels, w, h, palette());

@@ -35,7 +35,7 @@ void set_ramp(std::vector<std::uint8_t>& palette, int first, int n, const int (&
 
 std::vector<std::uint8_t> make_palette()
 {
-    std::vector<std::uint8_t> palette(PALETTE_SIZE);
+    std::vector<std::uint8_t> palette(iffsubs::PALETTE_SIZE);
     set_ramp(palette, SKY, SKY_N, {30, 10, 80}, {250, 140, 50});
     set_ramp(palette, SUN, SUN_N, {255, 250, 200}, {250, 120, 30});
     set_ramp(palette, SEA, SEA_N, {60, 40, 110}, {10, 30, 70});
@@ -76,9 +76,9 @@ int main(int argc, char** argv)
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             pixels[static_cast<std::size_t>(y * W + x)] = pixel(x, y);
-    BitMapHeader header{};
+    iffsubs::BitMapHeader header{};
     header.Width = W;
     header.Height = H;
-    save_lbm(argv[1], pixels.data(), make_palette().data(), header);
+    iffsubs::save_lbm(argv[1], pixels.data(), make_palette().data(), header);
     return 0;
 }

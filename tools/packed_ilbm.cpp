@@ -5,6 +5,8 @@
 #include "iffsubs/byterun1.h"
 #include "iffsubs/format.h"
 
+using namespace iffsubs;
+
 namespace {
 
 void append(Bytes& out, const Bytes& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }

@@ -5,10 +5,12 @@
 
 #include "platform/platform.h"
 
+namespace iffsubs {
+
 void BufferRelease::operator()(std::uint8_t* buffer) const noexcept
 {
     if (mapped_size != 0)
-        unmap_large_buffer(buffer, mapped_size);
+        platform::unmap_large_buffer(buffer, mapped_size);
     else
         std::free(buffer);
 }
@@ -34,7 +36,7 @@ constexpr std::size_t LARGE_BUFFER = std::size_t{4} << 20;
 
 Buffer mapped(std::size_t size)
 {
-    std::uint8_t* const buffer = map_large_buffer(size);
+    std::uint8_t* const buffer = platform::map_large_buffer(size);
     return Buffer(buffer, BufferRelease{buffer != nullptr ? size : 0});
 }
 
@@ -54,3 +56,5 @@ Buffer allocate_uninitialized(std::size_t size)
         return mapped(size);
     return Buffer(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size)));
 }
+
+}  // namespace iffsubs

@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace iffsubs {
+
 namespace {
 
 // One packet covers at most this many row bytes.
@@ -322,18 +324,17 @@ constexpr std::size_t WORD = 8;
 
 void unpack_byterun1_rows(InputStream& source, std::uint8_t* destination, std::size_t count, std::size_t rows)
 {
-    const std::uint8_t* const data = source.bytes.data();
-    const std::size_t size = source.bytes.size();
-    std::size_t in = source.position < size ? static_cast<std::size_t>(source.position) : size;
+    const std::span<const std::uint8_t> data = stream_rest(source);
+    std::size_t in = 0;
     bool past_end = false;
     for (std::size_t row = 0; row < rows; ++row)
-        in = unpack_row(data, size, in, destination + row * count, count, past_end);
-    if (source.position < size)
-        source.position = in;  // a stream past its end stays where it is
-    source.error = source.error || (past_end && source.read_failed);
+        in = unpack_row(data.data(), data.size(), in, destination + row * count, count, past_end);
+    stream_skip(source, in, past_end);
 }
 
 void unpack_byterun1(InputStream& source, std::uint8_t* destination, std::size_t count)
 {
     unpack_byterun1_rows(source, destination, count, 1);
 }
+
+}  // namespace iffsubs

@@ -9,6 +9,8 @@
 
 #include "stream.h"
 
+namespace iffsubs {
+
 // A packet never emits more than twice the bytes it covers, so this bounds
 // the packed length of a row of `count` bytes.
 constexpr std::size_t byterun1_worst_case(std::size_t count) { return 2 * count; }
@@ -26,3 +28,5 @@ void unpack_byterun1(InputStream& source, std::uint8_t* destination, std::size_t
 // The same for `rows` rows of `count` bytes, each packed on its own, placed
 // one after the other: what that many calls would do, in one.
 void unpack_byterun1_rows(InputStream& source, std::uint8_t* destination, std::size_t count, std::size_t rows);
+
+}  // namespace iffsubs

@@ -6,6 +6,8 @@
 #include "byterun1.h"
 #include "planes.h"
 
+namespace iffsubs {
+
 namespace {
 
 // Takes exactly `rows` rows, or plane rows, of `length` bytes from the
@@ -31,32 +33,30 @@ Failure stream_result(const InputStream& stream) { return stream_error(stream) ?
 Failure decode_pbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows, InputStream& stream)
 {
     const std::size_t width = header.Width;
-    const Buffer row = allocate_zeroed(width + 2);
-    if (!row || header.Planes != CHUNKY_PLANES)
-        return FAILURE_UNDECODABLE;
     // Even-width rows are stored just as the image holds them; an odd-width
-    // row's pad byte is read and dropped.
+    // row's pad byte is read into a row of its own and dropped.
     if (width % 2 == 0) {
         read_stream_rows(stream, header, pixels, width, rows);
-    } else {
-        for (std::size_t r = 0; r < rows; ++r) {
-            read_stream_rows(stream, header, row.get(), pbm_row_bytes(width), 1);
-            std::memcpy(pixels + r * width, row.get(), width);
-        }
+        return stream_result(stream);
+    }
+    const Buffer row = allocate_uninitialized(pbm_row_bytes(width));
+    if (!row)
+        return FAILURE_UNDECODABLE;
+    for (std::size_t r = 0; r < rows; ++r) {
+        read_stream_rows(stream, header, row.get(), pbm_row_bytes(width), 1);
+        std::memcpy(pixels + r * width, row.get(), width);
     }
     return stream_result(stream);
 }
 
 Failure decode_ilbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows, InputStream& stream)
 {
-    if (header.Planes != CHUNKY_PLANES)
-        return FAILURE_UNDECODABLE;
     const std::size_t width = header.Width;
     const std::size_t plane_row = ilbm_plane_row_bytes(width);
     // A mask plane row follows the colour planes of every row; it carries no
     // colour, but it must be read to reach the next row.
     const std::size_t plane_rows = CHUNKY_PLANES + (header.Masking == MASKING_HAS_MASK ? 1u : 0u);
-    const Buffer planes = allocate_zeroed(plane_rows * plane_row);
+    const Buffer planes = allocate_uninitialized(plane_rows * plane_row);
     if (!planes)
         return FAILURE_UNDECODABLE;
     for (std::size_t r = 0; r < rows; ++r) {
@@ -68,12 +68,18 @@ Failure decode_ilbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::
 
 }  // namespace
 
+bool decodable(FormType form_type, const BitMapHeader& header)
+{
+    return (form_type == FORM_TYPE_PBM || form_type == FORM_TYPE_ILBM) && header.Planes == CHUNKY_PLANES;
+}
+
 Failure decode_body(FormType form_type, const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
                     InputStream& stream)
 {
-    switch (form_type) {
-    case FORM_TYPE_PBM: return decode_pbm_body(header, pixels, rows, stream);
-    case FORM_TYPE_ILBM: return decode_ilbm_body(header, pixels, rows, stream);
-    default: return FAILURE_UNDECODABLE;
-    }
+    if (!decodable(form_type, header))
+        return FAILURE_UNDECODABLE;
+    return form_type == FORM_TYPE_ILBM ? decode_ilbm_body(header, pixels, rows, stream)
+                                       : decode_pbm_body(header, pixels, rows, stream);
 }
+
+}  // namespace iffsubs

@@ -9,10 +9,18 @@
 #include "format.h"
 #include "stream.h"
 
+namespace iffsubs {
+
+// Whether a body of this form type and header decodes into palette indices:
+// the one place the plane count is judged.
+bool decodable(FormType form_type, const BitMapHeader& header);
+
 // Decodes `rows` rows of Width palette indices into `pixels`. Returns
-// FAILURE_UNDECODABLE for a form type it does not know, Planes other than 8
-// or a buffer it cannot have (all before reading anything), or when the
-// stream reported a read error; else FAILURE_NONE. A body that ends early
-// is no failure: every missing byte reads as MISSING_BYTE.
+// FAILURE_UNDECODABLE for a body that is not decodable or a buffer it
+// cannot have (both before reading anything), or when the stream reported
+// a read error; else FAILURE_NONE. A body that ends early is no failure:
+// every missing byte reads as MISSING_BYTE.
 Failure decode_body(FormType form_type, const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
                     InputStream& stream);
+
+}  // namespace iffsubs

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace iffsubs {
+
 void swap_bytes(void* buffer, std::size_t count)
 {
     auto* bytes = static_cast<std::uint8_t*>(buffer);
@@ -21,3 +23,5 @@ void big_endian_fields(BitMapHeader& header)
     big_endian_field(header.PageWidth);
     big_endian_field(header.PageHeight);
 }
+
+}  // namespace iffsubs

@@ -20,6 +20,8 @@
 
 #include "iffsubs.h"
 
+namespace iffsubs {
+
 inline constexpr std::string_view ID_FORM = "FORM";
 inline constexpr std::string_view ID_PBM = "PBM ";
 inline constexpr std::string_view ID_ILBM = "ILBM";
@@ -70,3 +72,5 @@ void big_endian_field(Field& field)
 // The same for every field of a BMHD record, which holds them in the file's
 // order with no gap between them (BMHD_SIZE bytes).
 void big_endian_fields(BitMapHeader& header);
+
+}  // namespace iffsubs

@@ -16,6 +16,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace iffsubs {
+
 namespace {
 
 using SpreadTable = std::array<std::uint64_t, 256>;
@@ -145,3 +147,5 @@ void planar_to_chunky(const std::uint8_t* planes, std::size_t plane_row, std::si
         std::memcpy(chunky + 8 * group, &pixels, std::min<std::size_t>(8, width - 8 * group));
     }
 }
+
+}  // namespace iffsubs

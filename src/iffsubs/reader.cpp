@@ -9,6 +9,8 @@
 #include "decode.h"
 #include "platform/platform.h"
 
+namespace iffsubs {
+
 namespace {
 
 // CAMG holds a big-endian 32-bit Amiga display mode; with this bit set (hold
@@ -18,9 +20,6 @@ constexpr std::size_t CAMG_MODE_SIZE = 4;
 constexpr std::uint32_t CAMG_HAM = 0x800;
 
 using ChunkId = char[ID_SIZE];
-
-// Like a seek in a file, a seek past the end succeeds; reading there fails.
-void seek(InputStream& stream, std::uint64_t offset) { stream.position = offset; }
 
 // `size` bytes into `buffer`, or a failure when the data ends before them
 // (what there was of them is taken).
@@ -49,23 +48,22 @@ Failure read_be32(InputStream& stream, std::uint32_t& value)
 // Checks "FORM" at the start of the file and reads the FORM size.
 Failure read_form_header(InputStream& stream, std::uint32_t& form_size)
 {
-    seek(stream, 0);
+    stream_seek(stream, 0);
     ChunkId id;
     if (read_id(stream, id) != FAILURE_NONE || !is_id(id, ID_FORM))
         return FAILURE_INVALID;
     return read_be32(stream, form_size);
 }
 
-// CAMG is optional: looking for it past the bytes of a failed read is no
-// failure of its own, so the error indicator is left as it was.
-bool is_ham(InputStream& stream)
+// CAMG is optional: looking for it is no reading of the image, so it is
+// done on a copy of the stream, and a look past the bytes of a failed read
+// sets no error indicator.
+bool is_ham(const InputStream& stream)
 {
-    const bool error_before = stream.error;
+    InputStream look = stream;
     std::uint32_t size = 0, mode = 0;
-    const bool ham = find_chunk(ID_CAMG, stream, size) == FAILURE_NONE && size >= CAMG_MODE_SIZE &&
-                     read_be32(stream, mode) == FAILURE_NONE && (mode & CAMG_HAM) != 0;
-    stream.error = error_before;
-    return ham;
+    return find_chunk(ID_CAMG, look, size) == FAILURE_NONE && size >= CAMG_MODE_SIZE &&
+           read_be32(look, mode) == FAILURE_NONE && (mode & CAMG_HAM) != 0;
 }
 
 }  // namespace
@@ -99,7 +97,7 @@ Failure find_chunk(std::string_view id, InputStream& stream, std::uint32_t& size
     const std::uint64_t bound = std::uint64_t{form_size} + FORM_HEADER_SIZE;
     std::uint64_t position = FORM_HEADER_SIZE;
     do {
-        seek(stream, position);
+        stream_seek(stream, position);
         ChunkId found;
         if (read_id(stream, found) != FAILURE_NONE)
             return FAILURE_INVALID;
@@ -158,7 +156,8 @@ Failure read_lbm(std::span<const std::uint8_t> bytes, bool read_failed, std::siz
     // Entries the CMAP does not hold stay 0.
     image.palette = allocate_zeroed(PALETTE_SIZE);
     std::uint8_t* tmp_p = image.palette.get();
-    LBM_ASSERT(tmp_p != NULL);
+    if (tmp_p == nullptr)
+        return CHECK_FAILED("tmp_p != NULL");
 
     BitMapHeader& header = image.header;
     FormType form_type = FORM_TYPE_PBM;
@@ -172,7 +171,7 @@ Failure read_lbm(std::span<const std::uint8_t> bytes, bool read_failed, std::siz
         return FAILURE_INVALID;
     // Refused from the header alone, before a body that can never be used is
     // decoded into an image that may be gigabytes large.
-    if (header.Planes != CHUNKY_PLANES || ham)
+    if (!decodable(form_type, header) || ham)
         return FAILURE_UNDECODABLE;
     if (header.Width > max_width)
         return FAILURE_TOO_WIDE;
@@ -180,7 +179,8 @@ Failure read_lbm(std::span<const std::uint8_t> bytes, bool read_failed, std::siz
     // Width and Height are 16-bit, so the product fits any 32-bit size_t.
     image.pixels = allocate_zeroed(std::size_t{header.Width} * header.Height);
     tmp_p = image.pixels.get();
-    LBM_ASSERT(tmp_p != NULL);
+    if (tmp_p == nullptr)
+        return CHECK_FAILED("tmp_p != NULL");
     return decode_body(form_type, header, tmp_p, header.Height, stream);
 }
 
@@ -191,14 +191,14 @@ void load_lbm(const char* path, ChunkyImage* pixels_out, Palette* palette_out, B
     Failure failure = FAILURE_NONE;
     {
         // The file's bytes are dropped as soon as the image is decoded.
-        FileContents contents;
-        if (const int error_number = read_whole_file(path, contents); error_number != 0)
+        platform::FileContents contents;
+        if (const int error_number = platform::read_whole_file(path, contents); error_number != 0)
             end_with_failure(FAILURE_CANNOT_OPEN, {path, error_number, 0});
         // The whole file is held before anything in it is looked at, so a
         // huge input runs out of memory here, however soon its header
         // would have been refused.
         const std::uint8_t* const file_buf = contents.bytes.get();
-        LBM_ASSERT(file_buf != NULL);
+        LBM_ASSERT(file_buf != nullptr, "file_buf != NULL");
         failure = read_lbm({file_buf, contents.size}, contents.read_failed, max_width, image);
     }
     if (failure != FAILURE_NONE)
@@ -207,3 +207,5 @@ void load_lbm(const char* path, ChunkyImage* pixels_out, Palette* palette_out, B
     *palette_out = std::move(image.palette);
     *header = image.header;
 }
+
+}  // namespace iffsubs

@@ -1,6 +1,8 @@
 // The input stream over a file's bytes.
 #include "stream.h"
 
+namespace iffsubs {
+
 InputStream stream_over(std::span<const std::uint8_t> bytes, bool read_failed)
 {
     InputStream stream;
@@ -10,3 +12,5 @@ InputStream stream_over(std::span<const std::uint8_t> bytes, bool read_failed)
 }
 
 bool stream_error(const InputStream& stream) { return stream.error; }
+
+}  // namespace iffsubs

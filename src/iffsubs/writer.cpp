@@ -8,6 +8,8 @@
 #include "byterun1.h"
 #include "platform/platform.h"
 
+namespace iffsubs {
+
 namespace {
 
 constexpr std::uint8_t MASKING_NONE = 0;
@@ -71,26 +73,36 @@ void put_cmap(Cursor& out, const std::uint8_t* palette)
     out.bytes(palette, PALETTE_SIZE);
 }
 
-// Packs every row on its own. An even-width row is packed where it lies; an
-// odd-width one is copied first so that its pad byte can follow it.
-std::uint8_t* put_rows(std::uint8_t* out, const std::uint8_t* pixels, const BitMapHeader& header)
+// Packs every row on its own from `pixels` into `out`, which has room for
+// each at the packer's worst case, and moves `out` past them. An even-width
+// row is packed where it lies; an odd-width one is copied into `scan_buf`
+// first, so that its pad byte can follow it.
+Failure put_rows(std::uint8_t*& out, const std::uint8_t* pixels, const BitMapHeader& header)
 {
     const std::size_t width = header.Width;
     const std::size_t row_bytes = pbm_row_bytes(width);
-    const Buffer scan_buf = allocate_uninitialized(row_bytes + 1);
-    LBM_ASSERT(scan_buf != NULL);
+    const bool padded = row_bytes != width;
+    Buffer scan_buf;
+    if (padded) {
+        scan_buf = allocate_uninitialized(row_bytes);
+        if (scan_buf == nullptr)
+            return CHECK_FAILED("scan_buf != NULL && comp_buf != NULL");
+    }
     for (std::size_t row = 0; row < header.Height; ++row) {
         const std::uint8_t* source = pixels + row * width;
-        if (row_bytes != width) {
+        if (padded) {
             std::memcpy(scan_buf.get(), source, width);
             scan_buf[width] = ROW_PAD_BYTE;
             source = scan_buf.get();
         }
         const std::size_t n = pack_byterun1(out, source, row_bytes);
-        LBM_ASSERT(n <= byterun1_worst_case(row_bytes));
+        // The printed condition is the bound a 640-wide row has always been
+        // held to; the check is the packer's own worst case.
+        if (n > byterun1_worst_case(row_bytes))
+            return CHECK_FAILED("n < bmhd.Width * 2");
         out += n;
     }
-    return out;
+    return FAILURE_NONE;
 }
 
 // The largest file the rows can make: every row at the packer's worst case,
@@ -109,7 +121,8 @@ Failure build_pbm(const std::uint8_t* pixels, const std::uint8_t* palette, const
     if (worst > SIZE_MAX)
         return FAILURE_WRITING;
     file.bytes = allocate_uninitialized(static_cast<std::size_t>(worst));
-    LBM_ASSERT(file.bytes != NULL);
+    if (file.bytes == nullptr)
+        return CHECK_FAILED("file.bytes != NULL");
     Cursor out{file.bytes.get()};
     put_form_and_bmhd(out, header);
     if (palette != nullptr)
@@ -117,7 +130,8 @@ Failure build_pbm(const std::uint8_t* pixels, const std::uint8_t* palette, const
     out.id(ID_BODY);
     out.number(std::uint32_t{0});
     std::uint8_t* const body = out.at;
-    out.at = put_rows(body, pixels, header);
+    if (const Failure failure = put_rows(out.at, pixels, header); failure != FAILURE_NONE)
+        return failure;
     // The FORM size counts the pad byte behind an odd body; the BODY size
     // does not.
     const auto body_size = static_cast<std::uint64_t>(out.at - body);
@@ -138,9 +152,11 @@ void save_lbm(const char* path, const std::uint8_t* pixels, const std::uint8_t* 
     PbmFile file;
     if (const Failure failure = build_pbm(pixels, palette, header, file); failure != FAILURE_NONE)
         end_with_failure(failure, {path, 0, 0});
-    const WriteResult result = write_output_file(path, file.view());
-    if (result.outcome == WriteOutcome::cannot_open)
+    const platform::WriteResult result = platform::write_output_file(path, file.view());
+    if (result.outcome == platform::WriteOutcome::cannot_open)
         end_with_failure(FAILURE_CANNOT_OPEN, {path, result.error_number, 0});
-    if (result.outcome != WriteOutcome::written)
+    if (result.outcome != platform::WriteOutcome::written)
         end_with_failure(FAILURE_WRITING, {path, 0, 0});
 }
+
+}  // namespace iffsubs

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+namespace platform {
+
 // ---------------------------------------------------------------------------
 // Reading
 
@@ -82,8 +84,12 @@ struct WriteResult {
 };
 
 // Puts `file` at `path`. A regular or missing output is replaced only once
-// the new file is written whole, flushed and closed; nothing of a failed
-// attempt stays behind. Devices and pipes are written directly.
+// the new file is written whole, flushed and closed; a failed attempt
+// removes the new file and leaves the old one as it was. Where the output's
+// folder takes no new file, an existing output that may be written is
+// written in place instead, and a write that fails there can leave it
+// short. A name for one of the process's own descriptors is written
+// through it; devices and pipes are written directly.
 WriteResult write_output_file(const char* path, std::span<const std::uint8_t> file);
 
 // ---------------------------------------------------------------------------
@@ -111,3 +117,5 @@ void tell_terminal(std::string_view text);
 // The command line as UTF-8, from the UTF-16 one the host gives.
 std::vector<std::string> utf8_arguments(int argc, wchar_t** argv);
 #endif
+
+}  // namespace platform

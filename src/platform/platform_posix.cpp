@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+
 // ---------------------------------------------------------------------------
 // Reading
 
@@ -146,13 +148,15 @@ bool writable(const char* path)
 // unlinks a name prepared beforehand. A signal the caller chose to ignore
 // stays ignored.
 
+// SIGPOLL (SIGIO by its other name) ends a process by default only where
+// it has that name; elsewhere (the BSDs, macOS) SIGIO is ignored by default,
+// and a handler for it would remove the file of a run that goes on.
+constexpr int CLEANUP_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGALRM,
+                                   SIGUSR1, SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF,
 #ifdef SIGPOLL
-constexpr int POLL_SIGNAL = SIGPOLL;
-#else
-constexpr int POLL_SIGNAL = SIGIO;  // the same signal, where it has only this name
+                                   SIGPOLL
 #endif
-constexpr int CLEANUP_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM,    SIGUSR1,
-                                   SIGUSR2, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, POLL_SIGNAL};
+};
 
 std::atomic<const char*> pending_temporary{nullptr};
 struct sigaction previous_actions[std::size(CLEANUP_SIGNALS)];
@@ -388,3 +392,5 @@ void tell_terminal(std::string_view text)
         write_all(tty, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     ::close(tty);
 }
+
+}  // namespace platform

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <string>
 
+namespace platform {
+
 namespace {
 
 std::wstring wide(std::string_view utf8)
@@ -291,3 +293,5 @@ std::vector<std::string> utf8_arguments(int argc, wchar_t** argv)
         arguments.push_back(narrow(argv[i], CP_UTF8));
     return arguments;
 }
+
+}  // namespace platform

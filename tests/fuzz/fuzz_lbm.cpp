@@ -1,12 +1,13 @@
-// Fuzz target over the whole in-memory path: read the bytes as an LBM file,
-// center the image, build the output file, and read that back. It checks
-// invariants, not only that nothing crashes:
-// - every outcome is one the program can report;
+// Fuzz target over the program's run sequence without the files
+// (center_bytes: read, center, build the output file), whose output is read
+// back. It checks invariants, not only that nothing crashes:
+// - every outcome is one the program can report, and the run's agrees with
+//   the reader's own on the same bytes;
 // - a decoded image has Width x Height pixels (the sanitizers see the last);
 // - every row packs within the worst case and unpacks to itself;
 // - the output reads back with the project's own reader as a 640-wide
-//   image of the same height, pixels and palette, its margins the rows'
-//   own edge pixels.
+//   image of the same height and palette, each row the decoded row with
+//   margins of its own edge pixels.
 //
 // Built for libFuzzer (-DLBM640_FUZZ=ON with clang), and with replay_main.cpp
 // as a plain program that runs every file of a corpus folder through it.
@@ -18,7 +19,9 @@
 #include "driver.h"
 #include "iffsubs/byterun1.h"
 #include "iffsubs/reader.h"
-#include "iffsubs/writer.h"
+
+using namespace iffsubs;
+using namespace lbm640;
 
 namespace {
 
@@ -64,26 +67,22 @@ void check_widened(const std::uint8_t* source, const std::uint8_t* widened, std:
     for (std::size_t y = 0; y < height; ++y) {
         const std::uint8_t* row = source + y * width;
         const std::uint8_t* out = widened + y * OUTPUT_WIDTH;
-        CHECK(out[0] == row[0] && out[OUTPUT_WIDTH - 1] == row[width - 1]);
+        for (std::size_t x = 0; x < left; ++x)
+            CHECK(out[x] == row[0]);
         CHECK(std::memcmp(out + left, row, width) == 0);
+        for (std::size_t x = left + width; x < OUTPUT_WIDTH; ++x)
+            CHECK(out[x] == row[width - 1]);
     }
 }
 
-// Centers the image, builds the output file and reads it back.
-void check_output(const LbmImage& image)
+// The run's output file reads back as the decoded image, widened.
+void check_output(const LbmImage& image, const PbmFile& file)
 {
     const std::size_t width = image.header.Width, height = image.header.Height;
-    std::vector<std::uint8_t> dst_image(std::size_t{OUTPUT_WIDTH} * height);
-    center_rows(image.pixels.get(), width, height, dst_image.data());
-    check_widened(image.pixels.get(), dst_image.data(), width, height);
-    BitMapHeader header = image.header;
-    header.Width = OUTPUT_WIDTH;
-    PbmFile file;
-    CHECK(build_pbm(dst_image.data(), image.palette.get(), header, file) == FAILURE_NONE);
     LbmImage back;
     CHECK(read_lbm(file.view(), false, OUTPUT_WIDTH, back) == FAILURE_NONE);
     CHECK(back.header.Width == OUTPUT_WIDTH && back.header.Height == height);
-    CHECK(std::memcmp(back.pixels.get(), dst_image.data(), dst_image.size()) == 0);
+    check_widened(image.pixels.get(), back.pixels.get(), width, height);
     CHECK(std::memcmp(back.palette.get(), image.palette.get(), PALETTE_SIZE) == 0);
 }
 
@@ -97,18 +96,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LbmImage image;
     const Failure failure = read_lbm(bytes, false, ANY_WIDTH, image);
     CHECK(failure == FAILURE_NONE || failure == FAILURE_INVALID || failure == FAILURE_UNDECODABLE);
-    if (failure != FAILURE_NONE)
+    const CenteredFile run = center_bytes(bytes, false);
+    if (failure != FAILURE_NONE) {
+        CHECK(run.failure == failure);
         return 0;
+    }
     const std::size_t width = image.header.Width, height = image.header.Height;
     CHECK(width > 0 && height > 0 && image.pixels != nullptr && image.palette != nullptr);
     const volatile std::uint8_t last = image.pixels[width * height - 1];
     (void)last;
     check_rows_round_trip(image.pixels.get(), width, height);
     if (width > OUTPUT_WIDTH) {
-        LbmImage refused;
-        CHECK(read_lbm(bytes, false, OUTPUT_WIDTH, refused) == FAILURE_TOO_WIDE && refused.pixels == nullptr);
+        CHECK(run.failure == FAILURE_TOO_WIDE);
         return 0;
     }
-    check_output(image);
+    CHECK(run.failure == FAILURE_NONE);
+    check_output(image, run.file);
     return 0;
 }

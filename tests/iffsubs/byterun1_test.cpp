@@ -9,6 +9,8 @@
 #include "reference_packer.h"
 #include "support.h"
 
+using namespace iffsubs;
+
 namespace {
 
 Bytes pack(const Bytes& row)
@@ -180,17 +182,43 @@ TEST(UnpackByteRun1, AnyDataUnpacksAsByDefinition)
     }
 }
 
-// Rows of many shapes: noise, long runs, short runs, and zeros placed where
-// the packer's look-ahead past its window matters.
-Bytes sample_row(std::mt19937& rng, std::size_t length, int shape)
+// Rows of the shapes that meet each edge of the packer's scans.
+enum class RowShape {
+    noise,
+    long_runs,
+    short_runs,
+    zeros_closing_windows,  // zeros where the look-ahead past a window matters
+    runs_across_windows,    // runs that cross the 128-byte windows
+    zero_pairs,
+    pairs_and_triples,
+};
+constexpr RowShape ROW_SHAPES[] = {RowShape::noise,
+                                   RowShape::long_runs,
+                                   RowShape::short_runs,
+                                   RowShape::zeros_closing_windows,
+                                   RowShape::runs_across_windows,
+                                   RowShape::zero_pairs,
+                                   RowShape::pairs_and_triples};
+
+Bytes shaped_row(std::mt19937& rng, std::size_t length, RowShape shape)
 {
     Bytes row(length);
+    const std::size_t phase = rng() % 130;
     for (std::size_t i = 0; i < length; ++i) {
         switch (shape) {
-        case 0: row[i] = static_cast<std::uint8_t>(rng()); break;
-        case 1: row[i] = static_cast<std::uint8_t>(i / (1 + rng() % 200)); break;
-        case 2: row[i] = static_cast<std::uint8_t>(rng() % 3); break;
-        default: row[i] = (i % 128 >= 126 || rng() % 4 == 0) ? 0 : static_cast<std::uint8_t>(rng() % 5); break;
+        case RowShape::noise: row[i] = static_cast<std::uint8_t>(rng()); break;
+        case RowShape::long_runs: row[i] = static_cast<std::uint8_t>(i / (1 + rng() % 300)); break;
+        case RowShape::short_runs: row[i] = static_cast<std::uint8_t>(rng() % 3); break;
+        case RowShape::zeros_closing_windows:
+            row[i] = (i + phase) % 128 >= 126 || rng() % 4 == 0 ? 0 : static_cast<std::uint8_t>(rng() % 7);
+            break;
+        case RowShape::runs_across_windows:
+            row[i] = (i + phase) / 125 % 2 == 0 ? 0x44 : static_cast<std::uint8_t>(i);
+            break;
+        case RowShape::zero_pairs: row[i] = rng() % 5 == 0 ? 0 : static_cast<std::uint8_t>(rng() % 2 + 1); break;
+        case RowShape::pairs_and_triples:
+            row[i] = static_cast<std::uint8_t>(i % 3 == 0 ? rng() : row[i - (i > 0)]);
+            break;
         }
     }
     return row;
@@ -200,52 +228,30 @@ TEST(ByteRun1RoundTrip, UnpackingAPackedRowGivesItBack)
 {
     std::mt19937 rng(640);
     for (std::size_t length = 0; length <= 400; ++length) {
-        for (int shape = 0; shape < 4; ++shape) {
-            const Bytes row = sample_row(rng, length, shape);
+        for (const RowShape shape : ROW_SHAPES) {
+            const Bytes row = shaped_row(rng, length, shape);
             const Bytes packed = pack(row);
             InputStream source = stream_over(packed);
             Bytes back(length);
             unpack_byterun1(source, back.data(), length);
-            ASSERT_EQ(back, row) << "length " << length << " shape " << shape;
-            ASSERT_EQ(source.position, packed.size()) << "length " << length << " shape " << shape;
+            ASSERT_EQ(back, row) << "length " << length << " shape " << static_cast<int>(shape);
+            ASSERT_EQ(source.position, packed.size()) << "length " << length << " shape " << static_cast<int>(shape);
         }
     }
 }
 
 // The fast packer must give exactly the bytes of the reference recipe on
 // every row: all widths a 640-wide image can have (padded to even, as the
-// writer packs them), and shapes that hit each of its scans' edges.
-Bytes shaped_row(std::mt19937& rng, std::size_t length, int shape)
-{
-    Bytes row(length);
-    const std::size_t phase = rng() % 130;
-    for (std::size_t i = 0; i < length; ++i) {
-        switch (shape) {
-        case 0: row[i] = static_cast<std::uint8_t>(rng()); break;                  // noise
-        case 1: row[i] = static_cast<std::uint8_t>(i / (1 + rng() % 300)); break;  // long runs
-        case 2: row[i] = static_cast<std::uint8_t>(rng() % 3); break;              // short runs
-        case 3:
-            row[i] = (i + phase) % 128 >= 126 ? 0 : static_cast<std::uint8_t>(rng() % 7);  // zeros closing windows
-            break;
-        case 4:
-            row[i] = (i + phase) / 125 % 2 == 0 ? 0x44 : static_cast<std::uint8_t>(i);  // runs across 128
-            break;
-        case 5: row[i] = rng() % 5 == 0 ? 0 : static_cast<std::uint8_t>(rng() % 2 + 1); break;      // zero pairs
-        default: row[i] = static_cast<std::uint8_t>(i % 3 == 0 ? rng() : row[i - (i > 0)]); break;  // pairs, triples
-        }
-    }
-    return row;
-}
-
+// writer packs them), in every shape.
 TEST(PackByteRun1, MatchesTheReferencePackerOnEveryWidth)
 {
     std::mt19937 rng(2024);
     for (std::size_t width = 1; width <= 640; ++width) {
-        for (int shape = 0; shape < 7; ++shape) {
+        for (const RowShape shape : ROW_SHAPES) {
             const Bytes row = shaped_row(rng, pbm_row_bytes(width), shape);
             Bytes want(2 * row.size() + 1);
             want.resize(reference_pack_byterun1(want.data(), row.data(), row.size()));
-            ASSERT_EQ(to_hex(pack(row)), to_hex(want)) << "width " << width << " shape " << shape;
+            ASSERT_EQ(to_hex(pack(row)), to_hex(want)) << "width " << width << " shape " << static_cast<int>(shape);
         }
     }
 }
@@ -253,11 +259,11 @@ TEST(PackByteRun1, MatchesTheReferencePackerOnEveryWidth)
 TEST(PackByteRun1, MatchesTheReferenceOnLongRows)
 {
     std::mt19937 rng(7);
-    for (int shape = 0; shape < 7; ++shape) {
+    for (const RowShape shape : ROW_SHAPES) {
         const Bytes row = shaped_row(rng, 65536, shape);
         Bytes want(2 * row.size());
         want.resize(reference_pack_byterun1(want.data(), row.data(), row.size()));
-        ASSERT_EQ(pack(row), want) << "shape " << shape;
+        ASSERT_EQ(pack(row), want) << "shape " << static_cast<int>(shape);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "iffsubs/decode.h"
 #include "support.h"
 
+using namespace iffsubs;
+
 namespace {
 
 Bytes decode(FormType form_type, const BitMapHeader& header, InputStream& stream, Failure& result)

@@ -12,6 +12,8 @@
 #include "support.h"
 #include "text_matchers.h"
 
+using namespace iffsubs;
+
 namespace {
 
 // "ABNORMAL TERMINATION" goes to the terminal itself, not to either stream,
@@ -36,7 +38,7 @@ TEST(Assertion, TellsTheTerminal)
         const int errors = ::open(errors_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (terminal < 0 || errors < 0 || ::dup2(errors, STDERR_FILENO) < 0)
             ::_exit(1);
-        LBM_ASSERT(2 + 2 == 5);
+        LBM_ASSERT(2 + 2 == 5, "2 + 2 == 5");
     }
     std::string seen;
     for (;;) {

@@ -9,6 +9,8 @@
 #include "iffsubs/format.h"
 #include "support.h"
 
+using namespace iffsubs;
+
 namespace {
 
 TEST(SwapBytes, ReversesInPlace)

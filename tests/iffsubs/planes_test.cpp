@@ -5,6 +5,8 @@
 #include "iffsubs/planes.h"
 #include "support.h"
 
+using namespace iffsubs;
+
 namespace {
 
 // Eight or 128 pixels a step must give what the bit rule gives one pixel at

@@ -7,14 +7,16 @@
 #include "support.h"
 #include "text_matchers.h"
 
+using namespace iffsubs;
+
 namespace {
 
-const BitMapHeader kHeader = make_header(5, 3, 1);
-const Bytes kPixels = noise(15, 5);
+const BitMapHeader HEADER = make_header(5, 3, 1);
+const Bytes PIXELS = noise(15, 5);
 
-Bytes bmhd_chunk(const BitMapHeader& header = kHeader) { return chunk("BMHD", bmhd_data(header)); }
+Bytes bmhd_chunk(const BitMapHeader& header = HEADER) { return chunk("BMHD", bmhd_data(header)); }
 Bytes cmap_chunk(std::size_t entries = 4) { return chunk("CMAP", palette_data(entries)); }
-Bytes body_chunk() { return chunk("BODY", pbm_body(kHeader, kPixels)); }
+Bytes body_chunk() { return chunk("BODY", pbm_body(HEADER, PIXELS)); }
 
 TEST(ReadFormType, AcceptsOnlyPbmAndIlbm)
 {
@@ -124,7 +126,7 @@ TEST(ReadBmhd, ConvertsEveryFieldFromBigEndian)
 
 TEST(ReadBmhd, RefusesWhatCannotBeAHeader)
 {
-    const Bytes data = bmhd_data(kHeader);
+    const Bytes data = bmhd_data(HEADER);
     const struct {
         const char* name;
         Bytes file;
@@ -211,8 +213,8 @@ TEST(LoadLbm, ChunkOrderDoesNotMatter)
         TempDir dir;
         write_file(dir / "in.lbm", c.file);
         const Loaded loaded = load(dir / "in.lbm");
-        EXPECT_EQ(std::memcmp(&loaded.header, &kHeader, sizeof kHeader), 0);
-        EXPECT_EQ(Bytes(loaded.pixels.get(), loaded.pixels.get() + kPixels.size()), kPixels);
+        EXPECT_EQ(std::memcmp(&loaded.header, &HEADER, sizeof HEADER), 0);
+        EXPECT_EQ(Bytes(loaded.pixels.get(), loaded.pixels.get() + PIXELS.size()), PIXELS);
         EXPECT_EQ(Bytes(loaded.palette.get(), loaded.palette.get() + PALETTE_SIZE), want_palette);
     }
 }
@@ -253,7 +255,7 @@ void expect_outcomes(const std::vector<ReadCase>& cases, bool from_header = true
 
 TEST(ReadLbm, BadFilesGiveTheirFailure)
 {
-    const Bytes data = bmhd_data(kHeader);
+    const Bytes data = bmhd_data(HEADER);
     expect_outcomes({
         {"not a FORM", concat({text_bytes("RIFF"), be32(4), text_bytes("PBM ")}), FAILURE_INVALID},
         {"another form type", form("ACBM", {bmhd_chunk(), cmap_chunk(), body_chunk()}), FAILURE_INVALID},
@@ -309,7 +311,7 @@ TEST(ReadLbm, ReadErrorsKeepTheirOutcome)
     const Bytes body_cut(file.begin(), file.end() - 1);
     const Bytes header_cut(file.begin(), file.begin() + 30);
     // The search for a CAMG chunk reads to the end of an ILBM without one.
-    const Bytes ilbm = form("ILBM", {bmhd_chunk(), cmap_chunk(), chunk("BODY", ilbm_body(kHeader, kPixels))});
+    const Bytes ilbm = form("ILBM", {bmhd_chunk(), cmap_chunk(), chunk("BODY", ilbm_body(HEADER, PIXELS))});
     expect_outcomes(
         {
             {"failed inside the header chunks", header_cut, FAILURE_INVALID, true},
@@ -326,8 +328,8 @@ TEST(ReadLbm, AcceptedFileGivesItsImage)
     const Bytes file = form("PBM ", {bmhd_chunk(), cmap_chunk(300), body_chunk()});
     LbmImage image;
     ASSERT_EQ(read_lbm(file, false, ANY_WIDTH, image), FAILURE_NONE);
-    EXPECT_EQ(std::memcmp(&image.header, &kHeader, sizeof kHeader), 0);
-    EXPECT_EQ(Bytes(image.pixels.get(), image.pixels.get() + kPixels.size()), kPixels);
+    EXPECT_EQ(std::memcmp(&image.header, &HEADER, sizeof HEADER), 0);
+    EXPECT_EQ(Bytes(image.pixels.get(), image.pixels.get() + PIXELS.size()), PIXELS);
     EXPECT_EQ(Bytes(image.palette.get(), image.palette.get() + PALETTE_SIZE), palette_data(256));
 }
 
@@ -336,7 +338,7 @@ TEST(ReadLbm, AcceptedFileGivesItsImage)
 // before the width. Other modes, short CAMGs and PBM files are read.
 TEST(ReadLbm, HoldAndModifyIlbmIsRefused)
 {
-    const Bytes ilbm_body = chunk("BODY", ::ilbm_body(kHeader, kPixels));
+    const Bytes ilbm_body = chunk("BODY", ::ilbm_body(HEADER, PIXELS));
     const auto ilbm_with_camg = [&](const Bytes& camg, bool camg_last = false) {
         return camg_last ? form("ILBM", {bmhd_chunk(), cmap_chunk(), ilbm_body, chunk("CAMG", camg)})
                          : form("ILBM", {bmhd_chunk(), chunk("CAMG", camg), cmap_chunk(), ilbm_body});
@@ -357,8 +359,6 @@ TEST(ReadLbm, HoldAndModifyIlbmIsRefused)
 
 // --- load_lbm's own reports ------------------------------------------------------
 
-using LoadLbmDeathTest = ::testing::Test;
-
 // Names the same in a death test's child, which on some hosts runs the test
 // again from its start: a folder that is not there, and the current one.
 TEST(LoadLbmDeathTest, UnreadableInputIsTheSystemErrorLineWithStatus5)
@@ -376,12 +376,12 @@ TEST(LoadLbmDeathTest, FailuresEndWithTheirMessageAndStatus)
         Bytes file;
         std::size_t max_width;
         int status;
-        std::string message;  // standard error only: the death test's output
+        std::string err;  // a death test sees standard error only
     } cases[] = {
         {"invalid", form("PBM ", {bmhd_chunk(), body_chunk()}), ANY_WIDTH, 1, "Invalid : Form, Palette, or Body.\n"},
         {"undecodable", form("PBM ", {bmhd_chunk(make_header(5, 3, 1, 0, 4)), cmap_chunk(), body_chunk()}), ANY_WIDTH,
          1, "Error decoding LBM.\n"},
-        {"too wide goes to standard output", form("PBM ", {bmhd_chunk(), cmap_chunk(), body_chunk()}), 4, 1, ""},
+        {"too wide: nothing on standard error", form("PBM ", {bmhd_chunk(), cmap_chunk(), body_chunk()}), 4, 1, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,7 +392,7 @@ TEST(LoadLbmDeathTest, FailuresEndWithTheirMessageAndStatus)
                 Loaded loaded;
                 load_lbm(utf8(dir / "in.lbm").c_str(), &loaded.pixels, &loaded.palette, &loaded.header, c.max_width);
             },
-            ::testing::ExitedWithCode(c.status), is_text(c.message));
+            ::testing::ExitedWithCode(c.status), is_text(c.err));
     }
 }
 

@@ -5,6 +5,8 @@
 #include "iffsubs/stream.h"
 #include "support.h"
 
+using namespace iffsubs;
+
 namespace {
 
 TEST(StreamTake, GivesWhatThereIsAndSetsTheIndicatorOnlyPastAFailedRead)
@@ -30,7 +32,7 @@ TEST(StreamTake, GivesWhatThereIsAndSetsTheIndicatorOnlyPastAFailedRead)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         InputStream stream = stream_over(data, c.read_failed);
-        stream.position = c.from;
+        stream_seek(stream, c.from);
         const std::span<const std::uint8_t> taken = stream_take(stream, c.count);
         EXPECT_EQ(to_hex(Bytes(taken.begin(), taken.end())), to_hex(c.taken));
         EXPECT_EQ(stream.position, c.position);

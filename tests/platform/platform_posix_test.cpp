@@ -18,12 +18,14 @@
 #include "iffsubs/writer.h"
 #include "support.h"
 
+using namespace iffsubs;
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const Bytes kInput = lbm_file("PBM ", make_header(300, 20), noise(300 * 20, 8, 5), palette_data(256));
-const Bytes kOld = text_bytes("the old output, byte for byte");
+const Bytes INPUT = lbm_file("PBM ", make_header(300, 20), noise(300 * 20, 8, 5), palette_data(256));
+const Bytes OLD_OUTPUT = text_bytes("the old output, byte for byte");
 
 // Every name in the folder with its bytes (links as their targets' names).
 std::map<std::string, Bytes> snapshot(const TempDir& dir)
@@ -44,15 +46,15 @@ struct Layout {
     const char* name;
     bool in_place;
 };
-constexpr Layout kLayouts[] = {{"separate output", false}, {"in place", true}};
+constexpr Layout LAYOUTS[] = {{"separate output", false}, {"in place", true}};
 
 // The folder before a run: the input, and an old output unless in place.
 std::string prepare(const TempDir& dir, const Layout& setup)
 {
-    write_file(dir / "in.lbm", kInput);
+    write_file(dir / "in.lbm", INPUT);
     if (setup.in_place)
         return "in.lbm";
-    write_file(dir / "out.lbm", kOld);
+    write_file(dir / "out.lbm", OLD_OUTPUT);
     return "out.lbm";
 }
 
@@ -75,7 +77,7 @@ TEST(KilledRun, SignalsWhileWritingLeaveTheFolderAsItWas)
                                                      {"VTALRM", SIGVTALRM},
                                                      {"PROF", SIGPROF},
                                                      {"IO", SIGPOLL}}) {
-        for (const Layout& setup : kLayouts) {
+        for (const Layout& setup : LAYOUTS) {
             SCOPED_TRACE(std::string(signal_name) + ", " + setup.name);
             TempDir dir;
             const std::string output = prepare(dir, setup);
@@ -96,7 +98,7 @@ TEST(KilledRun, AnIgnoredSignalStaysIgnored)
     if (find_tool("strace").empty())
         GTEST_SKIP() << "strace is not installed";
     TempDir dir;
-    write_file(dir / "in.lbm", kInput);
+    write_file(dir / "in.lbm", INPUT);
     RunOptions options;
     options.cwd = dir.path();
     options.ignored_signals = {SIGHUP};
@@ -157,7 +159,7 @@ TEST(SystemCalls, InterruptedCallsAreMadeAgainAndReadErrorsReported)
 {
     if (find_tool("strace").empty())
         GTEST_SKIP() << "strace is not installed";
-    const std::size_t most = kInput.size() - 40;  // the header chunks and most of the body
+    const std::size_t most = INPUT.size() - 40;  // the header chunks and most of the body
     const struct {
         const char* name;
         const char* call;
@@ -174,7 +176,7 @@ TEST(SystemCalls, InterruptedCallsAreMadeAgainAndReadErrorsReported)
         TempDir dir;
         RunOptions options;
         options.cwd = dir.path();
-        options.stdin_bytes = kInput;
+        options.stdin_bytes = INPUT;
         options.stdin_pieces = {most};
         const std::vector<std::string> args = {"/dev/stdin", "out.lbm"};
         const std::string when = std::string(c.call) == "write" ? "1" : second_input_read_number(args, options);
@@ -221,7 +223,7 @@ TEST(FailedRun, FailuresAfterTheLastWriteKeepTheOldOutput)
         const char* error;
     } cases[] = {{"fsync", "EIO"}, {"close", "EIO"}, {"?rename,?renameat,renameat2", "ENOSPC"}};
     for (const auto& [call, error] : cases) {
-        for (const Layout& setup : kLayouts) {
+        for (const Layout& setup : LAYOUTS) {
             SCOPED_TRACE(std::string(call) + ", " + setup.name);
             TempDir dir;
             const std::string output = prepare(dir, setup);
@@ -255,8 +257,8 @@ TEST(Replace, OutputOnAnotherFileSystem)
         GTEST_SKIP() << "no /dev/shm on another file system than the temporary folder";
     const fs::path elsewhere = fs::path("/dev/shm") / ("lbm640-test-" + std::to_string(::getpid()));
     fs::create_directory(elsewhere);
-    write_file(work / "in.lbm", kInput);
-    write_file(elsewhere / "out.lbm", kOld);
+    write_file(work / "in.lbm", INPUT);
+    write_file(elsewhere / "out.lbm", OLD_OUTPUT);
     RunOptions options;
     options.cwd = work.path();
     const RunResult result = run_program({"in.lbm", (elsewhere / "out.lbm").string()}, options);
@@ -275,8 +277,8 @@ TEST(Replace, OwnerAndGroupAreKept)
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can give a file to another user";
     TempDir dir;
-    write_file(dir / "in.lbm", kInput);
-    write_file(dir / "out.lbm", kOld);
+    write_file(dir / "in.lbm", INPUT);
+    write_file(dir / "out.lbm", OLD_OUTPUT);
     ASSERT_EQ(::chown((dir / "out.lbm").c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chmod((dir / "out.lbm").c_str(), 06754), 0);
     RunOptions options;
@@ -296,17 +298,17 @@ TEST(Replace, AnOrdinaryUserKeepsTheGroupWhereTheSystemAllows)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can run the program as another user with a chosen group";
-    constexpr gid_t kSharedGroup = 4242;
+    constexpr gid_t SHARED_GROUP = 4242;
     TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
-    write_file(dir / "in.lbm", kInput);
-    write_file(dir / "out.lbm", kOld);
-    ASSERT_EQ(::chown((dir / "out.lbm").c_str(), 0, kSharedGroup), 0);
+    write_file(dir / "in.lbm", INPUT);
+    write_file(dir / "out.lbm", OLD_OUTPUT);
+    ASSERT_EQ(::chown((dir / "out.lbm").c_str(), 0, SHARED_GROUP), 0);
     ASSERT_EQ(::chmod((dir / "out.lbm").c_str(), 0664), 0);
     RunOptions options;
     options.cwd = dir.path();
     options.user = 65534;
-    options.extra_group = kSharedGroup;
+    options.extra_group = SHARED_GROUP;
     options.program = program_for_everyone(dir.path());
     if (options.program.empty())
         GTEST_SKIP() << "no folder here lets user 65534 run a copy of the program";
@@ -315,7 +317,7 @@ TEST(Replace, AnOrdinaryUserKeepsTheGroupWhereTheSystemAllows)
     struct stat st {};
     ASSERT_EQ(::stat((dir / "out.lbm").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u) << "the runner's, as the system allows no other";
-    EXPECT_EQ(st.st_gid, kSharedGroup);
+    EXPECT_EQ(st.st_gid, SHARED_GROUP);
     EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
 
@@ -337,7 +339,7 @@ TEST(Replace, DanglingLinkCreatesTheFileItNames)
         TempDir dir;
         fs::create_directory(dir / "links");
         fs::create_directory(dir / "files");
-        write_file(dir / "in.lbm", kInput);
+        write_file(dir / "in.lbm", INPUT);
         const std::string text = c.link_text.empty() ? (dir / "files/new.lbm").string() : c.link_text;
         fs::create_symlink(text, dir / "links/out.lbm");
         if (c.link_text == "second")
@@ -367,7 +369,7 @@ TEST(Replace, NamesThatCannotBeOpenedAreTheSystemErrorLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        write_file(dir / "in.lbm", kInput);
+        write_file(dir / "in.lbm", INPUT);
         if (c.link_text != nullptr)
             fs::create_symlink(c.link_text, dir / c.output);
         const auto before = snapshot(dir);

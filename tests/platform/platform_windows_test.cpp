@@ -10,6 +10,8 @@
 
 #include "support.h"
 
+using namespace iffsubs;
+
 namespace {
 
 TEST(WindowsRun, FailedMoveLeavesNothingBehind)
