@@ -1,5 +1,6 @@
-// lbm640: widens a 256-colour LBM image to 640 pixels by centering it, each
-// row padded with copies of its own edge pixels, and writes it as a PBM.
+// lbm640: widens a palette LBM image of up to 256 colours to 640 pixels by
+// centering it, each row padded with copies of its own edge pixels, and
+// writes it as a PBM.
 //
 //   lbm640 input.lbm output.lbm
 #include <new>

@@ -179,7 +179,7 @@ TEST(Hostile, HugeHeadersAreRefusedWithinLittleMemory)
     } cases[] = {
         {"PBM 65535 x 65535", file_declaring("PBM ", 8), "in.lbm : Too wide to center, max = 640\n", ""},
         {"ILBM 65535 x 65535", file_declaring("ILBM", 8), "in.lbm : Too wide to center, max = 640\n", ""},
-        {"ILBM with 7 planes", file_declaring("ILBM", 7), "", "Error decoding LBM.\n"},
+        {"ILBM with 24 planes", file_declaring("ILBM", 24), "", "Error decoding LBM.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,8 +211,8 @@ TEST(Memory, RunningOutIsTheAssertionOfTheBufferThatRanOut)
     if (!emulator().empty())
         GTEST_SKIP() << "qemu-user does not hold the program it runs to an address-space limit";
     const auto tallest = [](std::uint16_t width) {
-        return form("PBM ", {chunk("BMHD", bmhd_data(make_header(width, 65535))), chunk("CMAP", PALETTE),
-                             chunk("BODY", {})});
+        return form("PBM ",
+                    {chunk("BMHD", bmhd_data(make_header(width, 65535))), chunk("CMAP", PALETTE), chunk("BODY", {})});
     };
     const std::string reading = "Assertion failed: file_buf != NULL, file reader.cpp, line ";
     const struct {

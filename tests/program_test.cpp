@@ -84,7 +84,7 @@ TEST(Run, FailuresReportAndLeaveTheOutputAlone)
 {
     const Bytes wide = lbm_file("PBM ", make_header(641, 2), picture(641, 2, 1), PALETTE);
     const Bytes wide_no_body = form("PBM ", {chunk("BMHD", bmhd_data(make_header(641, 2))), chunk("CMAP", PALETTE)});
-    const Bytes four_planes = lbm_file("PBM ", make_header(8, 2, 1, 0, 4), picture(8, 2, 1), PALETTE);
+    const Bytes nine_planes = lbm_file("PBM ", make_header(8, 2, 1, 0, 9), picture(8, 2, 1), PALETTE);
     const BitMapHeader unpacked = make_header(6, 2, 0);
     const Bytes hold_and_modify =
         form("ILBM", {chunk("BMHD", bmhd_data(unpacked)), chunk("CAMG", be32(0x800)), chunk("CMAP", PALETTE),
@@ -109,7 +109,7 @@ TEST(Run, FailuresReportAndLeaveTheOutputAlone)
         {"junk chunk of size FFFFFFFF, in place", &junk_ffffffff, "in.lbm", 1, "",
          "Invalid : Form, Palette, or Body.\n"},
         {"too wide and no BODY", &wide_no_body, "out.lbm", 1, "", "Invalid : Form, Palette, or Body.\n"},
-        {"undecodable", &four_planes, "out.lbm", 1, "", "Error decoding LBM.\n"},
+        {"undecodable", &nine_planes, "out.lbm", 1, "", "Error decoding LBM.\n"},
         {"hold and modify", &hold_and_modify, "out.lbm", 1, "", "Error decoding LBM.\n"},
         {"missing input", nullptr, "out.lbm", 5, "", "in.lbm: No such file or directory\n"},
     };

@@ -109,8 +109,8 @@ TEST(DamagedInput, ThroughTheProgram)
     constexpr std::size_t BMHD_DATA = FORM_HEADER_SIZE + CHUNK_HEADER_SIZE;
     Bytes wide = valid;
     wide[BMHD_DATA + offsetof(BitMapHeader, Width)] = 0x7F;  // the high byte: 32519 wide
-    Bytes four_planes = valid;
-    four_planes[BMHD_DATA + offsetof(BitMapHeader, Planes)] = 4;
+    Bytes nine_planes = valid;
+    nine_planes[BMHD_DATA + offsetof(BitMapHeader, Planes)] = 9;
     const struct {
         const char* name;
         Bytes input;
@@ -119,7 +119,7 @@ TEST(DamagedInput, ThroughTheProgram)
     } cases[] = {
         {"cut inside BMHD", Bytes(valid.begin(), valid.begin() + 30), 1, "", "Invalid : Form, Palette, or Body.\n"},
         {"too wide", wide, 1, "in.lbm : Too wide to center, max = 640\n", ""},
-        {"4 planes", four_planes, 1, "", "Error decoding LBM.\n"},
+        {"9 planes", nine_planes, 1, "", "Error decoding LBM.\n"},
         {"cut inside BODY", Bytes(valid.begin(), valid.end() - 3), 0, "", ""},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 // Real files written by other programs (tests/samples, origins in SOURCES.md):
 // each one's outcome, and for those centered a hash of the output's pixels
-// and palette, checked once against netpbm's ilbmtoppm before it was pinned.
+// and palette, checked once against independent readers (netpbm's ilbmtoppm,
+// ffmpeg: SOURCES.md says which read which) before it was pinned.
 #include <gtest/gtest.h>
 
 #include "support.h"
@@ -31,7 +32,11 @@ TEST(Samples, EachRealFileHasItsOutcome)
         {"sr_GLENZ_PIC001.LBM", 0, "", 0x7c0fa9dd82686d00u},
         {"serenity_test-stencil.iff", 0, "", 0x487af8841fd6630du},
         {"sr_BEG_TMP.BBM", 0, "", 0x1050aa9dffd7c8e1u},
-        {"sr_CREDITS_PIC01.LBM", 1, "Error decoding LBM.\n", 0},
+        {"sr_CREDITS_PIC01.LBM", 0, "", 0x2fa6706500b7df2cu},
+        {"zigimg_sample-ehb.iff", 0, "", 0x7c651dbb1c6dbd1bu},
+        {"zigimg_sample-ilbm-4bit-compressed-atari.iff", 0, "", 0xd961a2afeae4ec61u},
+        {"zigimg_sample-8bit.acbm", 0, "", 0xeb2fffd9145a6dabu},
+        {"zigimg_sample-ham.iff", 1, "Error decoding LBM.\n", 0},
         {"serenity_incorrect-cmap-size.iff", 1, "Invalid : Form, Palette, or Body.\n", 0},
     };
     for (const auto& c : cases) {

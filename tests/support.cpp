@@ -257,9 +257,52 @@ Bytes ilbm_body(const BitMapHeader& header, const Bytes& pixels, std::uint8_t ma
     return body;
 }
 
+Bytes whole_plane(const Bytes& pixels, std::size_t width, std::size_t height, unsigned plane)
+{
+    Bytes bytes;
+    for (std::size_t y = 0; y < height; ++y) {
+        const Bytes row = plane_row(pixels.data() + y * width, width, plane);
+        bytes.insert(bytes.end(), row.begin(), row.end());
+    }
+    return bytes;
+}
+
+Bytes acbm_body(const BitMapHeader& header, const Bytes& pixels)
+{
+    Bytes body;
+    for (unsigned plane = 0; plane < header.Planes; ++plane) {
+        const Bytes bytes = whole_plane(pixels, header.Width, header.Height, plane);
+        body.insert(body.end(), bytes.begin(), bytes.end());
+    }
+    return body;
+}
+
+Bytes vertical_runs_body(const BitMapHeader& header, const Bytes& pixels)
+{
+    const std::size_t plane_row_bytes = ilbm_plane_row_bytes(header.Width);
+    Bytes body;
+    for (unsigned plane = 0; plane < header.Planes; ++plane) {
+        const Bytes bytes = whole_plane(pixels, header.Width, header.Height, plane);
+        Bytes words;
+        for (std::size_t column = 0; column < plane_row_bytes / 2; ++column)
+            for (std::size_t y = 0; y < header.Height; ++y)
+                words.insert(words.end(),
+                             {bytes[y * plane_row_bytes + 2 * column], bytes[y * plane_row_bytes + 2 * column + 1]});
+        // c = 3: one command byte, 0: a word n, then n words to copy.
+        const Bytes content = concat({be16(3), Bytes{0}, be16(static_cast<std::uint32_t>(words.size() / 2)), words});
+        body = concat({body, chunk("VDAT", content)});
+    }
+    return body;
+}
+
 Bytes lbm_file(std::string_view type, const BitMapHeader& header, const Bytes& pixels, const Bytes& palette)
 {
-    const Bytes body = type == "ILBM" ? ilbm_body(header, pixels) : pbm_body(header, pixels);
+    if (type == "ACBM")
+        return form(
+            type, {chunk("BMHD", bmhd_data(header)), chunk("CMAP", palette), chunk("ABIT", acbm_body(header, pixels))});
+    const Bytes body = type == "PBM "                                    ? pbm_body(header, pixels)
+                       : header.Compression == COMPRESSION_VERTICAL_RUNS ? vertical_runs_body(header, pixels)
+                                                                         : ilbm_body(header, pixels);
     return form(type, {chunk("BMHD", bmhd_data(header)), chunk("CMAP", palette), chunk("BODY", body)});
 }
 

@@ -112,8 +112,18 @@ Bytes palette_data(std::size_t entries);
 // when the header's Masking is 1.
 Bytes pbm_body(const iffsubs::BitMapHeader& header, const Bytes& pixels);
 Bytes ilbm_body(const iffsubs::BitMapHeader& header, const Bytes& pixels, std::uint8_t mask_fill = 0xFF);
+// Plane `plane` of `pixels` (width x height): its plane rows one after another.
+Bytes whole_plane(const Bytes& pixels, std::size_t width, std::size_t height, unsigned plane);
+// An ACBM's ABIT data: the header's Planes whole planes, one after another.
+Bytes acbm_body(const iffsubs::BitMapHeader& header, const Bytes& pixels);
+// An ILBM body of Compression 2: a VDAT chunk a plane, each holding the
+// plane's words column by column in one copy command (0, the count, the
+// words).
+Bytes vertical_runs_body(const iffsubs::BitMapHeader& header, const Bytes& pixels);
 
-// A whole file: BMHD, CMAP of `palette` and BODY, in that order.
+// A whole file: BMHD, CMAP of `palette` and the body (BODY, or ABIT for
+// "ACBM"), in that order, the body as the form type, Compression and
+// Masking store it.
 Bytes lbm_file(std::string_view type, const iffsubs::BitMapHeader& header, const Bytes& pixels, const Bytes& palette);
 
 // A whole palette of 256 different entries, and a small ILBM (37 x 9,

@@ -8,7 +8,8 @@
 #   tools/compare.sh            (needs: hyperfine netpbm ffmpeg valgrind time python3)
 #
 # Inputs are 600 x 480 and 600 x 8000 pictures, 8-plane ByteRun1 ILBM and
-# PBM, made by tools/make_bench_input. The work folder is under the build
+# PBM, made by tools/make_bench_input; the 600 x 8000 picture as a 4- and a
+# 5-plane ILBM and as vertical word runs is counted with callgrind only. The work folder is under the build
 # folder, on the same disk as a user's files would be: lbm640's runs include
 # its flush to disk and rename.
 #
@@ -57,6 +58,14 @@ for input in ilbm-480 ilbm-8000 pbm-480 pbm-8000; do
   echo "$input $instructions $height $peak $empty $(stat -c %s "$in")" >> "$work/counts"
 done
 
+# Other layouts, counted only: 4 and 5 planes, and vertical word runs.
+for form in ilbm4 ilbm5 vdat; do
+  "$build/make_bench_input" "$form" 600 8000 "$work/$form-8000.lbm"
+  instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$lbm640" "$work/$form-8000.lbm" \
+                 "$work/out.lbm" 2>&1 | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+  echo "$form $instructions" >> "$work/layouts"
+done
+
 python3 - "$work" "$rounds" <<'PY'
 import json, os, statistics, sys
 work, rounds = sys.argv[1], int(sys.argv[2])
@@ -92,4 +101,13 @@ for name in ["ilbm-480", "ilbm-8000", "pbm-480", "pbm-8000"]:
 print()
 for line in raw:
     print(line)
+print()
+print("| input (600 x 8000) | instructions per output pixel |")
+print("|---|---|")
+print(f"| ILBM, 8 planes, ByteRun1 | {counts['ilbm-8000'][0] / (640 * 8000):.2f} |")
+names = {"ilbm4": "ILBM, 4 planes, ByteRun1", "ilbm5": "ILBM, 5 planes, ByteRun1",
+         "vdat": "ILBM, 8 planes, vertical word runs (Compression 2)"}
+for line in open(os.path.join(work, "layouts")):
+    name, instr = line.split()
+    print(f"| {names[name]} | {int(instr) / (640 * 8000):.2f} |")
 PY

@@ -2,11 +2,14 @@
 # Another build of lbm640 (another processor's, or Windows') against the
 # host's, file by file: the same exit status, the same messages (line ends
 # aside) and the same output bytes, to a new file and in place. The other
-# build is started through RUNNER when the host cannot run it itself.
+# build is started through RUNNER when the host cannot run it itself. A
+# folder stands for its pictures: the files directly in it whose names end
+# in .lbm, .bbm, .iff, .ilbm or .acbm, in any mix of small and capital
+# letters.
 #
-#   RUNNER=wine tools/compare_builds.sh build/lbm640 build-windows/lbm640.exe FILE...
-#   RUNNER=qemu-s390x tools/compare_builds.sh build/lbm640 build-s390x/lbm640 FILE...
-#   tools/compare_builds.sh build/lbm640 build-i686/lbm640 FILE...
+#   RUNNER=wine tools/compare_builds.sh build/lbm640 build-windows/lbm640.exe FILE|FOLDER...
+#   RUNNER=qemu-s390x tools/compare_builds.sh build/lbm640 build-s390x/lbm640 FILE|FOLDER...
+#   tools/compare_builds.sh build/lbm640 build-i686/lbm640 FILE|FOLDER...
 set -euo pipefail
 reference=$(realpath "$1") other=$(realpath "$2")
 shift 2
@@ -41,7 +44,17 @@ run_both() {
   diff <(cat "$work/reference.status" "$work/reference.text") <(cat "$work/other.status" "$work/other.text") || true
   return 1
 }
-for file in "$@"; do
+files=()
+for argument in "$@"; do
+  if [[ -d $argument ]]; then
+    while IFS= read -r -d '' file; do files+=("$file"); done < <(
+      find "$argument" -maxdepth 1 -type f \( -iname '*.lbm' -o -iname '*.bbm' -o -iname '*.iff' \
+        -o -iname '*.ilbm' -o -iname '*.acbm' \) -print0 | sort -z)
+  else
+    files+=("$argument")
+  fi
+done
+for file in "${files[@]}"; do
   name=$(basename "$file")
   cp "$file" "$work/input"
   for mode in new in-place; do

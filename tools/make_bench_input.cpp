@@ -1,11 +1,14 @@
-// Makes benchmark inputs: a WIDTH x HEIGHT 256-colour picture stored as a
-// PBM or an 8-plane ILBM, rows packed with ByteRun1. The picture mixes what
-// paint-program art holds: dithered gradients (short literal packets), flat
-// shapes (long runs) and a strip of fine texture, in about the mix of packets
-// that real 256-colour art packs into (about 20 pixels a packet). Integer
-// arithmetic only, so every machine makes the same bytes.
+// Makes benchmark inputs: a WIDTH x HEIGHT picture stored as a PBM or an
+// ILBM, rows packed with ByteRun1 (pbm; ilbm with 8 planes, ilbm4 and ilbm5
+// with 4 and 5), or an 8-plane ILBM of vertical word runs (vdat, as Atari ST
+// programs wrote them). The picture mixes what paint-program art holds:
+// dithered gradients (short literal packets), flat shapes (long runs) and a
+// strip of fine texture, in about the mix of packets that real 256-colour
+// art packs into (about 20 pixels a packet); with fewer planes, each pixel
+// keeps its low bits. Integer arithmetic only, so every machine makes the
+// same bytes.
 //
-//   make_bench_input pbm|ilbm WIDTH HEIGHT output.lbm
+//   make_bench_input pbm|ilbm|ilbm4|ilbm5|vdat WIDTH HEIGHT output.lbm
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,15 +53,19 @@ int main(int argc, char** argv)
     const int width = argc == 5 ? std::atoi(argv[2]) : 0;
     const int height = argc == 5 ? std::atoi(argv[3]) : 0;
     const std::string form = argc == 5 ? argv[1] : "";
-    if ((form != "pbm" && form != "ilbm") || width < 1 || width > 65535 || height < 1 || height > 65535) {
-        std::fprintf(stderr, "use: %s pbm|ilbm WIDTH HEIGHT output.lbm\n", argc > 0 ? argv[0] : "make_bench_input");
+    const unsigned planes = form == "ilbm4" ? 4 : form == "ilbm5" ? 5 : 8;
+    const bool known = form == "pbm" || form == "ilbm" || form == "ilbm4" || form == "ilbm5" || form == "vdat";
+    if (!known || width < 1 || width > 65535 || height < 1 || height > 65535) {
+        std::fprintf(stderr, "use: %s pbm|ilbm|ilbm4|ilbm5|vdat WIDTH HEIGHT output.lbm\n",
+                     argc > 0 ? argv[0] : "make_bench_input");
         return 1;
     }
     const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
     Bytes pixels(w * h);
     for (std::size_t y = 0; y < h; ++y)
         for (std::size_t x = 0; x < w; ++x)
-            pixels[y * w + x] = pixel(static_cast<int>(x), static_cast<int>(y), width);
+            pixels[y * w + x] = static_cast<std::uint8_t>(pixel(static_cast<int>(x), static_cast<int>(y), width) &
+                                                          ((1u << planes) - 1));
     iffsubs::BitMapHeader header{};
     header.Width = static_cast<std::uint16_t>(width);
     header.Height = static_cast<std::uint16_t>(height);
@@ -66,7 +73,8 @@ int main(int argc, char** argv)
         iffsubs::save_lbm(argv[4], pixels.data(), palette().data(), header);
         return 0;
     }
-    const Bytes file = packed_ilbm_file(pixels, w, h, palette());
+    const Bytes file = form == "vdat" ? vertical_runs_ilbm_file(pixels, w, h, palette(), planes)
+                                      : packed_ilbm_file(pixels, w, h, palette(), planes);
     std::FILE* out = std::fopen(argv[4], "wb");
     const bool written = out != nullptr && std::fwrite(file.data(), 1, file.size(), out) == file.size();
     return out != nullptr && std::fclose(out) == 0 && written ? 0 : 1;

@@ -1,6 +1,7 @@
-// Pictures as 8-plane ILBM files with every plane row packed with ByteRun1,
-// for the speed measurements: the inputs make_bench_input writes and those
-// the micro-benchmarks read.
+// Pictures as ILBM files of 1 to 8 planes, packed, for the speed
+// measurements: the inputs make_bench_input writes and those the
+// micro-benchmarks read. Either every plane row packed with ByteRun1, or
+// every plane as vertical word runs (Compression 2, VDAT chunks).
 #pragma once
 
 #include <cstddef>
@@ -9,9 +10,15 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The eight plane rows of every row of the picture, one after the other.
-Bytes plane_rows(const Bytes& pixels, std::size_t width, std::size_t height);
+// The `planes` plane rows of every row of the picture, one after the other.
+Bytes plane_rows(const Bytes& pixels, std::size_t width, std::size_t height, unsigned planes = 8);
 
-// A whole file: BMHD (8 planes, ByteRun1, 1:1 aspect, the page the size of
-// the picture), CMAP and BODY.
-Bytes packed_ilbm_file(const Bytes& pixels, std::size_t width, std::size_t height, const Bytes& palette);
+// A whole file: BMHD (`planes` planes, 1:1 aspect, the page the size of the
+// picture), CMAP and BODY, the plane rows packed with ByteRun1. Pixels
+// must fit in `planes` bits.
+Bytes packed_ilbm_file(const Bytes& pixels, std::size_t width, std::size_t height, const Bytes& palette,
+                       unsigned planes = 8);
+
+// The same with Compression 2: a VDAT chunk of vertical word runs a plane.
+Bytes vertical_runs_ilbm_file(const Bytes& pixels, std::size_t width, std::size_t height, const Bytes& palette,
+                              unsigned planes);

@@ -1,10 +1,13 @@
-// Body decoding: PBM and ILBM rows, packed or stored, into one byte per pixel.
+// Body decoding: which decoder a body takes, and the two whose rows come one
+// after another: PBM rows and interleaved ILBM plane rows, packed or stored.
 #include "decode.h"
 
 #include <cstring>
 
 #include "byterun1.h"
+#include "contiguous_planes.h"
 #include "planes.h"
+#include "vertical_runs.h"
 
 namespace iffsubs {
 
@@ -17,18 +20,11 @@ namespace {
 void read_stream_rows(InputStream& stream, const BitMapHeader& header, std::uint8_t* row, std::size_t length,
                       std::size_t rows)
 {
-    if (header.Compression == COMPRESSION_BYTERUN1) {
+    if (header.Compression == COMPRESSION_BYTERUN1)
         unpack_byterun1_rows(stream, row, length, rows);
-        return;
-    }
-    const std::size_t total = length * rows;
-    const std::span<const std::uint8_t> stored = stream_take(stream, total);
-    if (!stored.empty())
-        std::memcpy(row, stored.data(), stored.size());
-    std::memset(row + stored.size(), MISSING_BYTE, total - stored.size());
+    else
+        stream_copy(stream, row, length * rows);
 }
-
-Failure stream_result(const InputStream& stream) { return stream_error(stream) ? FAILURE_UNDECODABLE : FAILURE_NONE; }
 
 Failure decode_pbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows, InputStream& stream)
 {
@@ -49,28 +45,35 @@ Failure decode_pbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::s
     return stream_result(stream);
 }
 
+// Each row is Planes plane rows, then a mask plane row when Masking is 1,
+// which carries no colour but must be read to reach the next row. They are
+// read into one buffer with a row of zeros behind, for the planes the
+// picture lacks.
 Failure decode_ilbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows, InputStream& stream)
 {
     const std::size_t width = header.Width;
     const std::size_t plane_row = ilbm_plane_row_bytes(width);
-    // A mask plane row follows the colour planes of every row; it carries no
-    // colour, but it must be read to reach the next row.
-    const std::size_t plane_rows = CHUNKY_PLANES + (header.Masking == MASKING_HAS_MASK ? 1u : 0u);
-    const Buffer planes = allocate_uninitialized(plane_rows * plane_row);
+    const std::size_t stored_rows = header.Planes + (header.Masking == MASKING_HAS_MASK ? 1u : 0u);
+    const Buffer planes = allocate_zeroed((stored_rows + 1) * plane_row);
     if (!planes)
         return FAILURE_UNDECODABLE;
+    const PlaneRows image_row =
+        plane_rows_at(planes.get(), plane_row, header.Planes, planes.get() + stored_rows * plane_row);
     for (std::size_t r = 0; r < rows; ++r) {
-        read_stream_rows(stream, header, planes.get(), plane_row, plane_rows);
-        planar_to_chunky(planes.get(), plane_row, width, pixels + r * width);
+        read_stream_rows(stream, header, planes.get(), plane_row, stored_rows);
+        planar_to_chunky(image_row, width, pixels + r * width);
     }
     return stream_result(stream);
 }
 
 }  // namespace
 
+Failure stream_result(const InputStream& stream) { return stream_error(stream) ? FAILURE_UNDECODABLE : FAILURE_NONE; }
+
 bool decodable(FormType form_type, const BitMapHeader& header)
 {
-    return (form_type == FORM_TYPE_PBM || form_type == FORM_TYPE_ILBM) && header.Planes == CHUNKY_PLANES;
+    const bool known = form_type == FORM_TYPE_PBM || form_type == FORM_TYPE_ILBM || form_type == FORM_TYPE_ACBM;
+    return known && header.Planes >= 1 && header.Planes <= CHUNKY_PLANES;
 }
 
 Failure decode_body(FormType form_type, const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
@@ -78,8 +81,13 @@ Failure decode_body(FormType form_type, const BitMapHeader& header, std::uint8_t
 {
     if (!decodable(form_type, header))
         return FAILURE_UNDECODABLE;
-    return form_type == FORM_TYPE_ILBM ? decode_ilbm_body(header, pixels, rows, stream)
-                                       : decode_pbm_body(header, pixels, rows, stream);
+    if (form_type == FORM_TYPE_PBM)
+        return decode_pbm_body(header, pixels, rows, stream);
+    if (form_type == FORM_TYPE_ACBM)
+        return decode_contiguous_planes(header, pixels, rows, stream);
+    if (header.Compression == COMPRESSION_VERTICAL_RUNS)
+        return decode_vertical_runs(header, pixels, rows, stream);
+    return decode_ilbm_body(header, pixels, rows, stream);
 }
 
 }  // namespace iffsubs

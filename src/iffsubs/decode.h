@@ -1,5 +1,6 @@
-// Body decoding: BODY data, read straight through from the stream's
-// position, into one byte per pixel.
+// Body decoding: body data, read from the stream's position on, into one
+// byte per pixel, whatever the layout: PBM, ILBM (interleaved, or vertical
+// runs) or ACBM (contiguous planes).
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,8 @@
 
 namespace iffsubs {
 
-// Whether a body of this form type and header decodes into palette indices:
-// the one place the plane count is judged.
+// Whether a body of this form type and header decodes into palette indices
+// (1 to 8 planes): the one place the plane count is judged.
 bool decodable(FormType form_type, const BitMapHeader& header);
 
 // Decodes `rows` rows of Width palette indices into `pixels`. Returns
@@ -22,5 +23,9 @@ bool decodable(FormType form_type, const BitMapHeader& header);
 // every missing byte reads as MISSING_BYTE.
 Failure decode_body(FormType form_type, const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows,
                     InputStream& stream);
+
+// What every decoder returns once its rows are done: FAILURE_UNDECODABLE
+// when a read reached past the bytes of a failed read, else FAILURE_NONE.
+Failure stream_result(const InputStream& stream);
 
 }  // namespace iffsubs

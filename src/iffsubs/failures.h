@@ -24,8 +24,8 @@ namespace iffsubs {
 enum FailureKind : int {
     FAILURE_NONE = 0,
     FAILURE_CANNOT_OPEN,  // the input or output cannot be opened or created
-    FAILURE_INVALID,      // not a PBM or ILBM FORM with BMHD, CMAP and BODY
-    FAILURE_UNDECODABLE,  // not 8 planes, hold-and-modify, or a read error in the body
+    FAILURE_INVALID,      // not a PBM, ILBM or ACBM FORM with BMHD, CMAP and its body chunk
+    FAILURE_UNDECODABLE,  // not 1 to 8 planes, hold-and-modify, or a read error in the body
     FAILURE_TOO_WIDE,     // wider than the caller can take
     FAILURE_WRITING,      // the output was not written whole
     FAILURE_CHECK,        // an internal check failed: the assertion line

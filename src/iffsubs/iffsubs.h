@@ -1,10 +1,10 @@
-// The LBM file module, as the driver sees it: read_lbm reads a 256-colour
-// IFF FORM of type PBM or ILBM from its bytes into an image, build_pbm
-// makes a PBM FORM with ByteRun1-packed rows from one, and both hand back
-// any failure as a value (failures.h). load_lbm and save_lbm add the files:
-// they read the input whole, write the output, and report a failure
-// themselves by ending the process with its status. The format is summed up
-// in format.h, beside this header.
+// The LBM file module, as the driver sees it: read_lbm reads a palette
+// picture of up to 256 colours, an IFF FORM of type PBM, ILBM or ACBM, from
+// its bytes into an image, build_pbm makes a PBM FORM with ByteRun1-packed
+// rows from one, and both hand back any failure as a value (failures.h).
+// load_lbm and save_lbm add the files: they read the input whole, write the
+// output, and report a failure themselves by ending the process with its
+// status. The format is summed up in format.h, beside this header.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,10 @@
-// Plane conversion: eight bit planes into one byte per pixel. With SSE2,
-// 128 pixels at a time by transposing bit matrices in registers, and the
-// whole groups of 8 left over by one more such step that overlaps the last;
-// rows shorter than 128 pixels, the last partial group, and hosts without
-// SSE2 go eight pixels at a time through lookup tables.
+// Plane conversion: eight bit planes into one byte per pixel; a picture of
+// fewer planes has rows of zeros for the rest, so every plane count takes
+// the same path. With SSE2, 128 pixels at a time by transposing bit
+// matrices in registers, and the whole groups of 8 left over by one more
+// such step that overlaps the last; rows shorter than 128 pixels, the last
+// partial group, and hosts without SSE2 go eight pixels at a time through
+// lookup tables.
 #include "planes.h"
 
 #include <algorithm>
@@ -41,11 +43,6 @@ constexpr std::array<SpreadTable, CHUNKY_PLANES> make_spread()
 }
 
 constexpr std::array<SpreadTable, CHUNKY_PLANES> SPREAD = make_spread();
-
-// The eight plane rows of one image row.
-struct PlaneRows {
-    const std::uint8_t* row[CHUNKY_PLANES];
-};
 
 // Eight pixels from byte `group` of each plane row, written out plane by
 // plane so that each is one load and one OR from its table.
@@ -117,11 +114,16 @@ constexpr std::size_t SIMD_GROUPS = 16;
 
 }  // namespace
 
-void planar_to_chunky(const std::uint8_t* planes, std::size_t plane_row, std::size_t width, std::uint8_t* chunky)
+PlaneRows plane_rows_at(const std::uint8_t* first, std::size_t stride, unsigned planes, const std::uint8_t* zeros)
 {
     PlaneRows rows;
     for (unsigned k = 0; k < CHUNKY_PLANES; ++k)
-        rows.row[k] = planes + k * plane_row;
+        rows.row[k] = k < planes ? first + k * stride : zeros;
+    return rows;
+}
+
+void planar_to_chunky(const PlaneRows& rows, std::size_t width, std::uint8_t* chunky)
+{
     const std::size_t whole_groups = width / 8;
     std::size_t group = 0;
 #if defined(__SSE2__)
@@ -145,6 +147,36 @@ void planar_to_chunky(const std::uint8_t* planes, std::size_t plane_row, std::si
     for (; 8 * group < width; ++group) {
         const std::uint64_t pixels = eight_pixels(rows, group);
         std::memcpy(chunky + 8 * group, &pixels, std::min<std::size_t>(8, width - 8 * group));
+    }
+}
+
+void planar_to_chunky(const std::uint8_t* planes, std::size_t plane_row, std::size_t width, std::uint8_t* chunky)
+{
+    planar_to_chunky(plane_rows_at(planes, plane_row, CHUNKY_PLANES, nullptr), width, chunky);
+}
+
+WholePlanes allocate_whole_planes(unsigned count, std::size_t rows, std::size_t plane_row)
+{
+    WholePlanes planes{.bytes = nullptr, .plane_row = plane_row, .rows = rows, .count = count};
+    // At most 8 x 65535 x 8192 bytes and a row: within 32 bits, but checked
+    // all the same.
+    const std::uint64_t size = (std::uint64_t{count} * rows + 1) * plane_row;
+    if (size > SIZE_MAX)
+        return planes;
+    planes.bytes = allocate_uninitialized(static_cast<std::size_t>(size));
+    if (planes.bytes)
+        std::memset(planes.plane(count), 0, plane_row);
+    return planes;
+}
+
+void whole_planes_to_chunky(const WholePlanes& planes, std::size_t width, std::uint8_t* pixels)
+{
+    PlaneRows row =
+        plane_rows_at(planes.plane(0), planes.rows * planes.plane_row, planes.count, planes.plane(planes.count));
+    for (std::size_t r = 0; r < planes.rows; ++r) {
+        planar_to_chunky(row, width, pixels + r * width);
+        for (unsigned k = 0; k < planes.count; ++k)
+            row.row[k] += planes.plane_row;  // the row of zeros stays
     }
 }
 

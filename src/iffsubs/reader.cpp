@@ -13,11 +13,17 @@ namespace iffsubs {
 
 namespace {
 
-// CAMG holds a big-endian 32-bit Amiga display mode; with this bit set (hold
-// and modify) two of the planes are control bits, not palette index bits.
+// CAMG holds a big-endian 32-bit Amiga display mode. Two of its bits change
+// what the planes mean. Hold-and-modify: two of the planes are control bits,
+// not palette index bits, so the pixels are no palette indices. Extra
+// Half-Brite, with six planes: the sixth plane shows the colour the other
+// five pick at half brightness, as palette entries 32 to 63.
 constexpr std::string_view ID_CAMG = "CAMG";
 constexpr std::size_t CAMG_MODE_SIZE = 4;
 constexpr std::uint32_t CAMG_HAM = 0x800;
+constexpr std::uint32_t CAMG_EHB = 0x80;
+constexpr unsigned EHB_PLANES = 6;
+constexpr std::size_t EHB_BASE_ENTRIES = 32;
 
 using ChunkId = char[ID_SIZE];
 
@@ -55,15 +61,27 @@ Failure read_form_header(InputStream& stream, std::uint32_t& form_size)
     return read_be32(stream, form_size);
 }
 
-// CAMG is optional: looking for it is no reading of the image, so it is
-// done on a copy of the stream, and a look past the bytes of a failed read
-// sets no error indicator.
-bool is_ham(const InputStream& stream)
+// The display mode, or 0 without a CAMG chunk or with one whose mode the
+// file cuts short. CAMG is optional: looking for it is no reading of the
+// image, so it is done on a copy of the stream, and a look past the bytes
+// of a failed read sets no error indicator.
+std::uint32_t display_mode(const InputStream& stream)
 {
     InputStream look = stream;
     std::uint32_t size = 0, mode = 0;
-    return find_chunk(ID_CAMG, look, size) == FAILURE_NONE && size >= CAMG_MODE_SIZE &&
-           read_be32(look, mode) == FAILURE_NONE && (mode & CAMG_HAM) != 0;
+    if (find_chunk(ID_CAMG, look, size) != FAILURE_NONE || size < CAMG_MODE_SIZE ||
+        read_be32(look, mode) != FAILURE_NONE)
+        return 0;
+    return mode;
+}
+
+// What an Extra Half-Brite display shows for entries 32 to 63: entries 0 to
+// 31 with each of red, green and blue halved, whatever the CMAP holds there.
+void make_half_brite(std::uint8_t* palette)
+{
+    constexpr std::size_t BASE = EHB_BASE_ENTRIES * PALETTE_ENTRY_SIZE;
+    for (std::size_t i = 0; i < BASE; ++i)
+        palette[BASE + i] = static_cast<std::uint8_t>(palette[i] >> 1);
 }
 
 }  // namespace
@@ -80,6 +98,10 @@ Failure read_form_type(InputStream& stream, FormType& type)
     }
     if (is_id(id, ID_ILBM)) {
         type = FORM_TYPE_ILBM;
+        return FAILURE_NONE;
+    }
+    if (is_id(id, ID_ACBM)) {
+        type = FORM_TYPE_ACBM;
         return FAILURE_NONE;
     }
     return FAILURE_INVALID;
@@ -139,12 +161,18 @@ Failure read_cmap(InputStream& stream, std::uint8_t* palette, std::size_t max_en
     return read_exactly(stream, palette, entries * PALETTE_ENTRY_SIZE);
 }
 
+// The body's size is not trusted: the rows take what the header says they
+// need, and a body cut short reads as MISSING_BYTE.
 Failure find_body(InputStream& stream)
 {
-    // The BODY size is not trusted: the rows take what the header says they
-    // need, and a body cut short reads as MISSING_BYTE.
     std::uint32_t ignored_size;
     return find_chunk(ID_BODY, stream, ignored_size);
+}
+
+Failure find_abit(InputStream& stream)
+{
+    std::uint32_t ignored_size;
+    return find_chunk(ID_ABIT, stream, ignored_size);
 }
 
 // ---------------------------------------------------------------------------
@@ -164,17 +192,18 @@ Failure read_lbm(std::span<const std::uint8_t> bytes, bool read_failed, std::siz
     if (read_form_type(stream, form_type) != FAILURE_NONE || read_bmhd(header, stream) != FAILURE_NONE ||
         read_cmap(stream, tmp_p, PALETTE_ENTRIES) != FAILURE_NONE)
         return FAILURE_INVALID;
-    // A hold-and-modify ILBM has eight planes, but two of them are not
-    // colour: its pixels are no palette indices.
-    const bool ham = form_type == FORM_TYPE_ILBM && is_ham(stream);
-    if (find_body(stream) != FAILURE_NONE)
+    // Only Amiga forms carry a display mode; a PBM's CAMG is ignored.
+    const std::uint32_t mode = form_type == FORM_TYPE_PBM ? 0 : display_mode(stream);
+    if ((form_type == FORM_TYPE_ACBM ? find_abit(stream) : find_body(stream)) != FAILURE_NONE)
         return FAILURE_INVALID;
     // Refused from the header alone, before a body that can never be used is
     // decoded into an image that may be gigabytes large.
-    if (!decodable(form_type, header) || ham)
+    if (!decodable(form_type, header) || (mode & CAMG_HAM) != 0)
         return FAILURE_UNDECODABLE;
     if (header.Width > max_width)
         return FAILURE_TOO_WIDE;
+    if ((mode & CAMG_EHB) != 0 && header.Planes == EHB_PLANES)
+        make_half_brite(tmp_p);
 
     // Width and Height are 16-bit, so the product fits any 32-bit size_t.
     image.pixels = allocate_zeroed(std::size_t{header.Width} * header.Height);

@@ -15,7 +15,8 @@
 
 namespace iffsubs {
 
-// FORM_TYPE_PBM or FORM_TYPE_ILBM, from "FORM" at the start of the file.
+// FORM_TYPE_PBM, FORM_TYPE_ILBM or FORM_TYPE_ACBM, from "FORM" at the start
+// of the file.
 Failure read_form_type(InputStream& stream, FormType& type);
 // Finds the chunk and hands back its size; the stream then stands at its
 // first data byte.
@@ -26,5 +27,7 @@ Failure read_bmhd(BitMapHeader& header, InputStream& stream);
 Failure read_cmap(InputStream& stream, std::uint8_t* palette, std::size_t max_entries);
 // The stream then stands at the first byte of the BODY data.
 Failure find_body(InputStream& stream);
+// The same for an ACBM's body, its ABIT chunk.
+Failure find_abit(InputStream& stream);
 
 }  // namespace iffsubs

@@ -70,4 +70,8 @@ inline std::span<const std::uint8_t> stream_take(InputStream& stream, std::size_
     return stream.bytes.subspan(start, count);
 }
 
+// Copies the next `count` bytes to `destination`, those past the end as
+// MISSING_BYTE; the stream moves past them.
+void stream_copy(InputStream& stream, std::uint8_t* destination, std::size_t count);
+
 }  // namespace iffsubs

@@ -57,22 +57,41 @@ def pbm_body(rows, compression=1):
     return out
 
 
-def ilbm_body(rows, compression=1, mask=False):
+def plane_rows(row, planes):
+    """The row's plane rows, plane 0 first, each padded to 16 bits."""
+    plane_bytes = (len(row) + 15) // 16 * 2
+    out = []
+    for k in range(planes):
+        plane = bytearray(plane_bytes)
+        for x, p in enumerate(row):
+            if p >> k & 1:
+                plane[x // 8] |= 0x80 >> (x % 8)
+        out.append(bytes(plane))
+    return out
+
+
+def ilbm_body(rows, compression=1, mask=False, planes=8):
     out = b""
     for row in rows:
-        width = len(row)
-        plane_bytes = (width + 15) // 16 * 2
-        planes = []
-        for k in range(8):
-            plane = bytearray(plane_bytes)
-            for x, p in enumerate(row):
-                if p >> k & 1:
-                    plane[x // 8] |= 0x80 >> (x % 8)
-            planes.append(bytes(plane))
-        if mask:
-            planes.append(b"\xff" * plane_bytes)
-        for plane in planes:
+        stored = plane_rows(row, planes) + ([b"\xff" * ((len(row) + 15) // 16 * 2)] if mask else [])
+        for plane in stored:
             out += pack(plane) if compression == 1 else plane
+    return out
+
+
+def acbm_body(rows, planes):
+    """Whole planes one after another, never packed."""
+    return b"".join(b"".join(plane_rows(row, planes)[k] for row in rows) for k in range(planes))
+
+
+def vdat_body(rows, planes):
+    """A VDAT chunk a plane: every word column top to bottom, all as one copy
+    command (0, n, then the n words)."""
+    out = b""
+    for k in range(planes):
+        plane = [plane_rows(row, planes)[k] for row in rows]
+        words = b"".join(plane[y][2 * c:2 * c + 2] for c in range(len(plane[0]) // 2) for y in range(len(rows)))
+        out += chunk(b"VDAT", struct.pack(">HBH", 3, 0, len(words) // 2) + words)
     return out
 
 
@@ -93,7 +112,23 @@ def seeds():
     yield "cmap-300-entries", form(b"PBM ", bmhd(5, 3), cmap(300), chunk(b"BODY", pbm_body(small)))
     yield "cmap-stray-bytes", form(b"PBM ", bmhd(5, 3), chunk(b"CMAP", bytes(50)), chunk(b"BODY", pbm_body(small)))
     yield "too-wide", form(b"PBM ", bmhd(700, 1), cmap(2), chunk(b"BODY", b"\x81\x05" * 6))
-    yield "seven-planes", form(b"ILBM", bmhd(9, 2, planes=7), cmap(8), chunk(b"BODY", ilbm_body(pixels(9, 2, 7))))
+    yield "seven-planes", form(b"ILBM", bmhd(9, 2, planes=7), cmap(8),
+                               chunk(b"BODY", ilbm_body(pixels(9, 2, 7), planes=7)))
+    few = [[p % 16 for p in row] for row in pixels(19, 3, 5)]
+    yield "ilbm-4-planes", form(b"ILBM", bmhd(19, 3, planes=4), cmap(16), chunk(b"BODY", ilbm_body(few, planes=4)))
+    yield "ilbm-1-plane-mask", form(b"ILBM", bmhd(19, 3, planes=1, masking=1), cmap(2),
+                                    chunk(b"BODY", ilbm_body([[p % 2 for p in r] for r in few], 1, True, 1)))
+    halves = [[p % 64 for p in row] for row in pixels(9, 2, 7)]
+    yield "ilbm-ehb-6-planes", form(b"ILBM", bmhd(9, 2, planes=6), chunk(b"CAMG", struct.pack(">I", 0x80)), cmap(64),
+                                    chunk(b"BODY", ilbm_body(halves, planes=6)))
+    yield "ilbm-vertical-runs", form(b"ILBM", bmhd(19, 3, planes=4, compression=2), cmap(16),
+                                     chunk(b"BODY", vdat_body(few, 4)))
+    yield "ilbm-vertical-runs-commands", form(b"ILBM", bmhd(17, 3, planes=1, compression=2), cmap(2),
+                                              chunk(b"BODY", chunk(b"VDAT", bytes.fromhex(
+                                                  "0007 FE 03 00 01 80 AAAA BBBB 1234 0001 5678 0002 0BAD 00FF"))))
+    yield "acbm", form(b"ACBM", bmhd(19, 3, planes=5), cmap(32),
+                       chunk(b"ABIT", acbm_body([[p % 32 for p in r] for r in few], 5)))
+    yield "acbm-body-not-abit", form(b"ACBM", bmhd(19, 3, planes=4), cmap(16), chunk(b"BODY", acbm_body(few, 4)))
     yield "body-cut-short", form(b"PBM ", bmhd(5, 3), cmap(16), chunk(b"BODY", pbm_body(small)[:4]))
     yield "body-empty", form(b"PBM ", bmhd(640, 3), cmap(16), chunk(b"BODY", b""))
     # A size that wraps a 32-bit sum, before the real chunks.

@@ -18,7 +18,7 @@ Bytes bmhd_chunk(const BitMapHeader& header = HEADER) { return chunk("BMHD", bmh
 Bytes cmap_chunk(std::size_t entries = 4) { return chunk("CMAP", palette_data(entries)); }
 Bytes body_chunk() { return chunk("BODY", pbm_body(HEADER, PIXELS)); }
 
-TEST(ReadFormType, AcceptsOnlyPbmAndIlbm)
+TEST(ReadFormType, AcceptsOnlyPbmIlbmAndAcbm)
 {
     const struct {
         const char* name;
@@ -28,6 +28,7 @@ TEST(ReadFormType, AcceptsOnlyPbmAndIlbm)
     } cases[] = {
         {"PBM", form("PBM ", {}), FAILURE_NONE, FORM_TYPE_PBM},
         {"ILBM", form("ILBM", {}), FAILURE_NONE, FORM_TYPE_ILBM},
+        {"ACBM", form("ACBM", {}), FAILURE_NONE, FORM_TYPE_ACBM},
         {"PBM!", form("PBM!", {}), FAILURE_INVALID, {}},
         {"lower-case ilbm", form("ilbm", {}), FAILURE_INVALID, {}},
         {"another form type", form("ANIM", {}), FAILURE_INVALID, {}},
@@ -258,7 +259,8 @@ TEST(ReadLbm, BadFilesGiveTheirFailure)
     const Bytes data = bmhd_data(HEADER);
     expect_outcomes({
         {"not a FORM", concat({text_bytes("RIFF"), be32(4), text_bytes("PBM ")}), FAILURE_INVALID},
-        {"another form type", form("ACBM", {bmhd_chunk(), cmap_chunk(), body_chunk()}), FAILURE_INVALID},
+        {"another form type", form("RGB8", {bmhd_chunk(), cmap_chunk(), body_chunk()}), FAILURE_INVALID},
+        {"ACBM with a BODY and no ABIT", form("ACBM", {bmhd_chunk(), cmap_chunk(), body_chunk()}), FAILURE_INVALID},
         {"fewer than 4 bytes", text_bytes("FO"), FAILURE_INVALID},
         {"form type cut short", concat({text_bytes("FORM"), be32(4), text_bytes("PB")}), FAILURE_INVALID},
         {"no BMHD", form("PBM ", {cmap_chunk(), body_chunk()}), FAILURE_INVALID},
@@ -274,11 +276,25 @@ TEST(ReadLbm, BadFilesGiveTheirFailure)
          concat({form("PBM ", {bmhd_chunk(), body_chunk()}), chunk_declaring("CMAP", 768, palette_data(100))}),
          FAILURE_INVALID},
         {"no BODY", form("PBM ", {bmhd_chunk(), cmap_chunk()}), FAILURE_INVALID},
-        {"4 planes", form("PBM ", {bmhd_chunk(make_header(5, 3, 1, 0, 4)), cmap_chunk(), body_chunk()}),
-         FAILURE_UNDECODABLE},
-        {"ILBM with 24 planes", form("ILBM", {bmhd_chunk(make_header(5, 3, 1, 0, 24)), cmap_chunk(), body_chunk()}),
-         FAILURE_UNDECODABLE},
     });
+}
+
+// A palette index has 1 to 8 bits, in every form: no planes, and deep or
+// true-colour pictures (12, 24, 32 planes), are refused from the header.
+TEST(ReadLbm, PlaneCountsOutsideOneToEightAreRefused)
+{
+    for (const char* type : {"PBM ", "ILBM", "ACBM"}) {
+        for (const std::uint8_t planes : std::initializer_list<std::uint8_t>{0, 9, 12, 24, 32, 1, 8}) {
+            SCOPED_TRACE(std::string(type) + ", " + std::to_string(planes) + " planes");
+            const BitMapHeader header = make_header(5, 3, 1, 0, planes);
+            LbmImage image;
+            const Failure want = planes >= 1 && planes <= 8 ? FAILURE_NONE : FAILURE_UNDECODABLE;
+            EXPECT_EQ(
+                read_lbm(lbm_file(type, header, noise(15, planes, planes > 8 ? 256 : 1u << planes), palette_data(4)),
+                         false, ANY_WIDTH, image),
+                want);
+        }
+    }
 }
 
 // Planes and width are judged from the header, once the header chunks are
@@ -287,7 +303,8 @@ TEST(ReadLbm, BadFilesGiveTheirFailure)
 TEST(ReadLbm, RefusesFromTheHeaderBeforeDecoding)
 {
     const Bytes huge_bmhd = bmhd_data(make_header(65535, 65535));
-    const Bytes huge_7_planes = bmhd_data(make_header(65535, 65535, 1, 0, 7));
+    const Bytes huge_9_planes = bmhd_data(make_header(65535, 65535, 1, 0, 9));
+    const Bytes huge_4_planes = bmhd_data(make_header(65535, 65535, 1, 0, 4));
     const Bytes cut_body = chunk_declaring("BODY", 5000, hex("01 02"));
     expect_outcomes({
         {"wider than the limit", form("PBM ", {bmhd_chunk(), cmap_chunk(), body_chunk()}), FAILURE_TOO_WIDE, false, 4},
@@ -295,8 +312,14 @@ TEST(ReadLbm, RefusesFromTheHeaderBeforeDecoding)
         {"too wide, body cut short", concat({form("ILBM", {chunk("BMHD", huge_bmhd), cmap_chunk()}), cut_body}),
          FAILURE_TOO_WIDE, false, 640},
         {"too wide, no BODY", form("ILBM", {chunk("BMHD", huge_bmhd), cmap_chunk()}), FAILURE_INVALID, false, 640},
-        {"too wide and 7 planes", concat({form("PBM ", {chunk("BMHD", huge_7_planes), cmap_chunk()}), cut_body}),
+        {"too wide and 9 planes", concat({form("PBM ", {chunk("BMHD", huge_9_planes), cmap_chunk()}), cut_body}),
          FAILURE_UNDECODABLE, false, 640},
+        {"too wide with 4 planes", concat({form("ILBM", {chunk("BMHD", huge_4_planes), cmap_chunk()}), cut_body}),
+         FAILURE_TOO_WIDE, false, 640},
+        {"too wide, an ACBM",
+         concat(
+             {form("ACBM", {chunk("BMHD", huge_4_planes), cmap_chunk()}), chunk_declaring("ABIT", 5000, hex("01 02"))}),
+         FAILURE_TOO_WIDE, false, 640},
         {"too wide, read failed in the body",
          concat({form("PBM ", {chunk("BMHD", huge_bmhd), cmap_chunk()}), cut_body}), FAILURE_TOO_WIDE, true, 640},
     });
@@ -333,28 +356,99 @@ TEST(ReadLbm, AcceptedFileGivesItsImage)
     EXPECT_EQ(Bytes(image.palette.get(), image.palette.get() + PALETTE_SIZE), palette_data(256));
 }
 
-// A CAMG display mode with the hold-and-modify bit makes an ILBM's pixels
-// something else than palette indices: refused like a wrong plane count,
-// before the width. Other modes, short CAMGs and PBM files are read.
-TEST(ReadLbm, HoldAndModifyIlbmIsRefused)
+// A CAMG display mode with the hold-and-modify bit makes an ILBM's or an
+// ACBM's pixels something else than palette indices: refused like a wrong
+// plane count, before the width. Other modes, CAMGs whose mode is short or
+// cut by the end of the file, and PBM files are read.
+TEST(ReadLbm, HoldAndModifyIsRefused)
 {
     const Bytes ilbm_body = chunk("BODY", ::ilbm_body(HEADER, PIXELS));
     const auto ilbm_with_camg = [&](const Bytes& camg, bool camg_last = false) {
         return camg_last ? form("ILBM", {bmhd_chunk(), cmap_chunk(), ilbm_body, chunk("CAMG", camg)})
                          : form("ILBM", {bmhd_chunk(), chunk("CAMG", camg), cmap_chunk(), ilbm_body});
     };
+    const Bytes acbm_ham = form(
+        "ACBM", {bmhd_chunk(), chunk("CAMG", be32(0x800)), cmap_chunk(), chunk("ABIT", acbm_body(HEADER, PIXELS))});
+    // The mode's last two bytes are past the end of the file.
+    const Bytes cut_mode =
+        concat({form("ILBM", {bmhd_chunk(), cmap_chunk(), ilbm_body}), text_bytes("CAMG"), be32(4), hex("00 00")});
     expect_outcomes({
         {"HAM", ilbm_with_camg(be32(0x800)), FAILURE_UNDECODABLE},
         {"HAM and hires, CAMG after BODY", ilbm_with_camg(be32(0x8800), true), FAILURE_UNDECODABLE},
         {"HAM too wide", ilbm_with_camg(be32(0x800)), FAILURE_UNDECODABLE, false, 4},
+        {"HAM in an ACBM", acbm_ham, FAILURE_UNDECODABLE},
         {"extra-half-brite", ilbm_with_camg(be32(0x80)), FAILURE_NONE},
         {"hires and interlace", ilbm_with_camg(be32(0x8004)), FAILURE_NONE},
         {"CAMG of 2 bytes", ilbm_with_camg(hex("08 00")), FAILURE_NONE},
         // Its pad byte behind it would make the mode 0x800 if read as four.
         {"CAMG of 3 bytes", ilbm_with_camg(hex("00 00 08")), FAILURE_NONE},
+        // Read as far as it goes, with 255 for the missing bytes, the mode
+        // would have the bit.
+        {"CAMG cut by the end of the file", cut_mode, FAILURE_NONE},
         {"PBM with a HAM CAMG", form("PBM ", {bmhd_chunk(), chunk("CAMG", be32(0x800)), cmap_chunk(), body_chunk()}),
          FAILURE_NONE},
     });
+}
+
+// Extra Half-Brite: an ILBM or ACBM of exactly 6 planes whose mode has bit
+// 0x80 shows palette entries 32 to 63 as entries 0 to 31 at half
+// brightness, whatever its CMAP holds there; every other entry is the
+// CMAP's. The bit means nothing with another plane count, or in a PBM.
+TEST(ReadLbm, ExtraHalfBriteMakesTheUpperHalfOfItsPalette)
+{
+    const Bytes stored = palette_data(64);
+    Bytes upper_halves = palette_data(256);  // a CMAP of 256 entries
+    for (std::size_t i = 0; i < 96; ++i)
+        upper_halves[96 + i] = static_cast<std::uint8_t>(upper_halves[i] / 2);
+    const auto with_halves = [](Bytes palette) {
+        palette.resize(PALETTE_SIZE, 0);
+        for (std::size_t i = 0; i < 96; ++i)
+            palette[96 + i] = static_cast<std::uint8_t>(palette[i] / 2);
+        return palette;
+    };
+    const auto padded = [](Bytes palette) {
+        palette.resize(PALETTE_SIZE, 0);
+        return palette;
+    };
+    const auto picture_of = [](const char* type, std::uint8_t planes, const Bytes& cmap, const Bytes& camg,
+                               bool camg_last = false) {
+        const BitMapHeader header = make_header(7, 2, 1, 0, planes);
+        const Bytes pixels = noise(14, planes, 1u << planes);
+        const Bytes body = std::string(type) == "ACBM"   ? chunk("ABIT", acbm_body(header, pixels))
+                           : std::string(type) == "PBM " ? chunk("BODY", pbm_body(header, pixels))
+                                                         : chunk("BODY", ilbm_body(header, pixels));
+        const Bytes header_chunks = concat({chunk("BMHD", bmhd_data(header)), chunk("CMAP", cmap)});
+        return camg_last ? form(type, {header_chunks, body, chunk("CAMG", camg)})
+                         : form(type, {header_chunks, chunk("CAMG", camg), body});
+    };
+    const struct {
+        const char* name;
+        Bytes file;
+        Bytes palette;
+    } cases[] = {
+        {"32 entries", picture_of("ILBM", 6, palette_data(32), be32(0x80)), with_halves(palette_data(32))},
+        {"64 entries whose upper half is other colours", picture_of("ILBM", 6, stored, be32(0x80)),
+         with_halves(stored)},
+        {"256 entries: only 32 to 63 are made", picture_of("ILBM", 6, palette_data(256), be32(0x80)), upper_halves},
+        {"a short CMAP: the entries it lacks are black, and so are their halves",
+         picture_of("ILBM", 6, palette_data(20), be32(0x80)), with_halves(palette_data(20))},
+        {"CAMG after the BODY", picture_of("ILBM", 6, stored, be32(0x80), true), with_halves(stored)},
+        {"with other mode bits", picture_of("ILBM", 6, stored, be32(0x21080)), with_halves(stored)},
+        {"an ACBM", picture_of("ACBM", 6, stored, be32(0x80)), with_halves(stored)},
+        {"5 planes: the bit means nothing", picture_of("ILBM", 5, stored, be32(0x80)), padded(stored)},
+        {"8 planes: the bit means nothing", picture_of("ILBM", 8, stored, be32(0x80)), padded(stored)},
+        {"a PBM: the bit means nothing", picture_of("PBM ", 6, stored, be32(0x80)), padded(stored)},
+        {"a CAMG of 2 bytes is none", picture_of("ILBM", 6, stored, hex("00 80")), padded(stored)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LbmImage image;
+        ASSERT_EQ(read_lbm(c.file, false, ANY_WIDTH, image), FAILURE_NONE);
+        EXPECT_EQ(Bytes(image.palette.get(), image.palette.get() + PALETTE_SIZE), c.palette);
+    }
+    LbmImage refused;
+    EXPECT_EQ(read_lbm(picture_of("ILBM", 6, stored, be32(0x880)), false, ANY_WIDTH, refused), FAILURE_UNDECODABLE)
+        << "hold-and-modify with the half-brite bit";
 }
 
 // --- load_lbm's own reports ------------------------------------------------------
@@ -379,7 +473,7 @@ TEST(LoadLbmDeathTest, FailuresEndWithTheirMessageAndStatus)
         std::string err;  // a death test sees standard error only
     } cases[] = {
         {"invalid", form("PBM ", {bmhd_chunk(), body_chunk()}), ANY_WIDTH, 1, "Invalid : Form, Palette, or Body.\n"},
-        {"undecodable", form("PBM ", {bmhd_chunk(make_header(5, 3, 1, 0, 4)), cmap_chunk(), body_chunk()}), ANY_WIDTH,
+        {"undecodable", form("PBM ", {bmhd_chunk(make_header(5, 3, 1, 0, 9)), cmap_chunk(), body_chunk()}), ANY_WIDTH,
          1, "Error decoding LBM.\n"},
         {"too wide: nothing on standard error", form("PBM ", {bmhd_chunk(), cmap_chunk(), body_chunk()}), 4, 1, ""},
     };
