@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The manual page renders without a groff warning, names this version, holds
+# The manual page renders without a groff warning, names this version, fits
+# 80 columns as man shows it at MANWIDTH=80 (a line length of 78), holds
 # every message of the README's table of exit statuses, word for word, and
 # the README's folder recipes that write into another folder, as written.
 #   man_test.sh MANPAGE README VERSION
@@ -16,6 +17,12 @@ if [[ -n $warnings ]]; then
   exit 1
 fi
 failures=0
+wide=$(groff -man -Tascii -rLL=78n -P-cbou "$page" 2>/dev/null | awk 'length > 80')
+if [[ -n $wide ]]; then
+  echo "lines wider than 80 columns:"
+  echo "$wide"
+  failures=$((failures + 1))
+fi
 if ! grep -q "^\.TH LBM640 1 \"[0-9-]*\" \"lbm640 $version\"" "$page"; then
   echo "the .TH line does not name lbm640 $version: $(grep '^\.TH' "$page")"
   failures=$((failures + 1))

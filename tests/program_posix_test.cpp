@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "driver.h"
 #include "support.h"
 #include "text_matchers.h"
@@ -126,6 +128,16 @@ TEST(Descriptors, NamesForDescriptorsAreWrittenThroughThem)
         {"/proc/self/fd/4 in a group redirect",
          "{ printf 'header\\n' >&4; \"$@\" /proc/self/fd/4; printf 'trailer\\n' >&4; } 4> f",
          concat({header, image, trailer})},
+        {"/dev//stdout", "{ printf 'header\\n'; \"$@\" /dev//stdout; } > f", concat({header, image})},
+        {"/dev/./stdout", "{ printf 'header\\n'; \"$@\" /dev/./stdout; } > f", concat({header, image})},
+        {"/dev/../dev/fd/1", "{ printf 'header\\n'; \"$@\" /dev/../dev/fd/1; } > f", concat({header, image})},
+        {"a link of the user's to /dev/stdout",
+         "ln -s /dev/stdout mine; { printf 'header\\n'; \"$@\" mine; } > f; rm mine", concat({header, image})},
+        {"/proc/thread-self/fd/1", "{ printf 'header\\n'; \"$@\" /proc/thread-self/fd/1; } > f",
+         concat({header, image})},
+        // The program takes the shell's process, and so its number, by exec.
+        {"/proc/PID/fd/4 of its own", "exec 4> f; printf 'header\\n' >&4; exec \"$@\" /proc/$$/fd/4",
+         concat({header, image})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +159,8 @@ TEST(Descriptors, FailedWritesAreReported)
         std::string script;
     } cases[] = {
         {"a descriptor open only for reading", "printf 'old\\n' > f; \"$@\" /dev/fd/3 3< f"},
+        {"/dev/stdin, a file redirected in", "printf 'old\\n' > f; \"$@\" /dev/stdin < f"},
+        {"/dev/fd/0, a file redirected in", "printf 'old\\n' > f; \"$@\" /dev/fd/0 < f"},
         {"a full device", "printf 'old\\n' > f; \"$@\" '" + own_device(devices, "full") + "'"},
     };
     for (const auto& c : cases) {
@@ -156,6 +170,36 @@ TEST(Descriptors, FailedWritesAreReported)
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "error writing : \n");
         EXPECT_EQ(read_file(dir / "f"), text_bytes("old\n"));
+    }
+}
+
+// A descriptor that is not open has no name: the name does not exist. Nor
+// is a number written with a leading zero a descriptor's; and another
+// process's descriptor is a name like any other, here of the file g.
+TEST(Descriptors, NamesThatAreNoDescriptorOfTheProgram)
+{
+    const struct {
+        const char* name;
+        const char* script;
+        int status;
+        std::string err;
+        bool replaced;  // g holds the image afterwards
+    } cases[] = {
+        {"/dev/fd/03", "\"$@\" /dev/fd/03 3>> g", 5, "/dev/fd/03: No such file or directory\n", false},
+        {"/dev/fd/7, closed", "\"$@\" /dev/fd/7", 5, "/dev/fd/7: No such file or directory\n", false},
+        {"another process's /proc/PID/fd/5",
+         "sleep 30 5>> g & until [ -e /proc/$!/fd/5 ]; do :; done; \"$@\" /proc/$!/fd/5; status=$?; kill $!; "
+         "exit $status",
+         0, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "g", text_bytes("old\n"));
+        const RunResult result = run_script(dir, c.script);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(read_file(dir / "g"), c.replaced ? centered_by_program(SMALL_INPUT) : text_bytes("old\n"));
     }
 }
 
@@ -248,6 +292,47 @@ TEST(Memory, RunningOutIsTheAssertionOfTheBufferThatRanOut)
     }
 }
 
+// Where every small allocation fails, the C++ runtime's included, the run
+// ends through the assertion (the new-handler set in main), not with the
+// runtime's abort; and the assertion's line needs no memory of its own.
+TEST(Memory, SmallAllocationsFailingIsTheAssertion)
+{
+    if (std::string(SMALL_ALLOCATIONS_FAIL).empty())
+        GTEST_SKIP() << "no library here makes the program's small allocations fail";
+    TempDir dir;
+    write_file(dir / "in.lbm", lbm_file("PBM ", make_header(320, 40), picture(320, 40, 3), PALETTE));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"in.lbm", "out.lbm"}}) {
+        SCOPED_TRACE(args.empty() ? "the usage" : "a whole run");
+        RunOptions options;
+        options.wrapper = {find_tool("env"), std::string("LD_PRELOAD=") + SMALL_ALLOCATIONS_FAIL};
+        const RunResult result = run_in(dir, args, options);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_TRUE(text_then_number(result.err, "Assertion failed: heap_block != NULL, file failures.cpp, line "))
+            << result.err;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.lbm"});
+    }
+}
+
+// A file is read whole into one buffer of its size and a byte more, where
+// the read that finds its end lands: reading a file of 150 MB takes no
+// larger buffer, so it fits 256 MiB. (Bytes after the FORM are ignored.)
+TEST(Memory, AFileIsReadIntoNoMoreThanItsSize)
+{
+#ifdef LBM640_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    if (!emulator().empty())
+        GTEST_SKIP() << "qemu-user does not hold the program it runs to an address-space limit";
+    TempDir dir;
+    write_file(dir / "in.lbm", SMALL_INPUT);
+    fs::resize_file(dir / "in.lbm", SMALL_INPUT.size() + 150'000'000);  // zeros, sparse: no disk taken
+    RunOptions options;
+    options.address_space_limit = 256LL << 20;
+    const RunResult result = run_in(dir, {"in.lbm", "out.lbm"}, options);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(read_file(dir / "out.lbm"), centered_by_program(SMALL_INPUT));
+}
+
 // A file-size limit makes the writes fail part way: in the header, in the
 // palette, among the rows, at the last byte. (The limit also holds for the
 // captured standard output, so it is never below the message's length.)
@@ -279,28 +364,44 @@ TEST(Writing, FailedWriteKeepsTheOldOutputAndLeavesNoTemporaryFile)
 }
 
 // Where the folder lets no new file be made, a file that may be written is
-// written in place, as cp would; one that may not is still refused.
+// written in place, as cp would, cut to the new image's size; one that may
+// not is still refused, and so is a file that is not there yet. Room for
+// the new image is reserved before the old one is touched: a size limit
+// below it is reported and leaves the old file as it was.
 TEST(Writing, OutputInAFolderThatTakesNoNewFile)
 {
     const Bytes pixels = picture(30, 3, 8);
+    const Bytes input = lbm_file("PBM ", make_header(30, 3), pixels, PALETTE);
+    const Bytes longer = repeat(5000, 'x');
+    ASSERT_GT(longer.size(), centered_by_program(input).size());
     const struct {
         const char* name;
+        std::optional<Bytes> old;  // none: no file there yet
         mode_t mode;
+        long long file_size_limit;
         int status;
-        std::string err;
+        std::string out, err;
     } cases[] = {
-        {"a writable file is written in place", 0644, 0, ""},
-        {"a file without write permission is refused", 0444, 5, "locked/out.lbm: Permission denied\n"},
+        {"a writable file is written in place", text_bytes("old"), 0644, -1, 0, "", ""},
+        {"a longer file is cut to the new image", longer, 0644, -1, 0, "", ""},
+        {"a file without write permission is refused", text_bytes("old"), 0444, -1, 5, "",
+         "locked/out.lbm: Permission denied\n"},
+        {"a file not there yet is refused", std::nullopt, 0644, -1, 5, "", "locked/out.lbm: Permission denied\n"},
+        {"a size limit below the new image", text_bytes("old"), 0644, 100, 1, "error writing : \n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         ::chmod(dir.path().c_str(), 0755);
-        write_file(dir / "in.lbm", lbm_file("PBM ", make_header(30, 3), pixels, PALETTE));
+        write_file(dir / "in.lbm", input);
         fs::create_directory(dir / "locked");
-        write_file(dir / "locked/out.lbm", text_bytes("old"));
-        ::chmod((dir / "locked/out.lbm").c_str(), c.mode);
+        const fs::path out = dir / "locked/out.lbm";
+        if (c.old) {
+            write_file(out, *c.old);
+            ::chmod(out.c_str(), c.mode);
+        }
         RunOptions options;
+        options.file_size_limit = c.file_size_limit;
         if (::geteuid() == 0) {
             // Root may make files anywhere: an ordinary user owns the file,
             // but not the folder.
@@ -308,27 +409,34 @@ TEST(Writing, OutputInAFolderThatTakesNoNewFile)
             options.program = program_for_everyone(dir.path());
             if (options.program.empty())
                 GTEST_SKIP() << "no folder here lets user 65534 run a copy of the program";
-            ASSERT_EQ(::chown((dir / "locked/out.lbm").c_str(), 65534, 65534), 0);
+            if (c.old) {
+                ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+            }
         }
         ::chmod((dir / "locked").c_str(), 0555);
         struct stat before {};
-        ::stat((dir / "locked/out.lbm").c_str(), &before);
+        ::stat(out.c_str(), &before);
         const RunResult result = run_in(dir, {"in.lbm", "locked/out.lbm"}, options);
         ::chmod((dir / "locked").c_str(), 0755);
         EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
-        struct stat after {};
-        ::stat((dir / "locked/out.lbm").c_str(), &after);
-        EXPECT_EQ(after.st_ino, before.st_ino) << "the file itself, not a new one";
-        if (c.status == 0) {
-            EXPECT_EQ(load_back(dir / "locked/out.lbm").pixels, widened(pixels, 30, 3));
-        } else {
-            EXPECT_EQ(read_file(dir / "locked/out.lbm"), text_bytes("old"));
-        }
         std::vector<std::string> there;
         for (const auto& entry : fs::directory_iterator(dir / "locked"))
             there.push_back(entry.path().filename().string());
+        if (!c.old) {
+            EXPECT_TRUE(there.empty());
+            continue;
+        }
         EXPECT_EQ(there, std::vector<std::string>{"out.lbm"});
+        struct stat after {};
+        ::stat(out.c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file itself, not a new one";
+        if (c.status == 0) {
+            EXPECT_EQ(read_file(out), centered_by_program(input));
+        } else {
+            EXPECT_EQ(read_file(out), *c.old);
+        }
     }
 }
 

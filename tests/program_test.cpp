@@ -267,7 +267,13 @@ TEST(Run, LenientInputsAreCentered)
         {"file ends right after BODY",
          concat({form("PBM ", {bmhd, chunk("CMAP", palette_data(4))}), text_bytes("BODY")}), repeat(12, 255),
          four_entries},
-        {"extra-half-brite CAMG",
+        // Read as far as it goes, with 255 for the rest, the mode would be
+        // hold-and-modify.
+        {"CAMG cut by the end of the file",
+         concat({form("ILBM", {ilbm_bmhd, chunk("CMAP", palette_data(4)), chunk("BODY", ilbm_rows)}),
+                 text_bytes("CAMG"), be32(4), hex("00 00")}),
+         pixels, four_entries},
+        {"extra-half-brite CAMG with 8 planes",
          form("ILBM", {ilbm_bmhd, chunk("CAMG", be32(0x80)), chunk("CMAP", palette_data(4)), chunk("BODY", ilbm_rows)}),
          pixels, four_entries},
     };

@@ -3,12 +3,15 @@
 # as written there, on a folder of awkward names, and checks what each made:
 #   readme_recipes_test.sh README PROGRAM [EMULATOR] SAMPLE...
 # The folder holds names with blanks, a leading dash, a line break and
-# letters beyond ASCII, a file that is not an image, a file of another kind,
-# and two files of the same name in different folders. Every recipe must
-# center each image it takes exactly as the program does on its own, never
-# touch the others, name the broken file and end with a status other than 0.
-# A recipe that uses find must take the whole tree, mirrored; the others
-# only the folder itself.
+# letters beyond ASCII, extensions in any mix of cases, a file that is not an
+# image, a file of another kind, two files of the same name in different
+# folders, a folder named like a picture, a link to a picture and a broken
+# link. Every recipe must center each picture it takes exactly as the
+# program does on its own, read through the link (in place: replace the
+# file it names, the link staying a link), never touch the others, name the
+# broken file and no other, and end with a status other than 0. A recipe
+# that uses find must take the whole tree, mirrored; the others only the
+# folder itself.
 set -euo pipefail
 readme=$1 program=$(realpath "$2") emulator=$3
 shift 3
@@ -38,11 +41,16 @@ line.bbm"
   cp "${samples[0]}" "$pics/same.lbm"
   cp "${samples[1]}" "$pics/sub/same.lbm"
   cp "${samples[2]}" "$pics/sub/deeper/x.iff"
+  cp "${samples[1]}" "$pics/Mixed.Lbm"
+  cp "${samples[2]}" "$pics/pic.Iff"
   printf 'not an image\n' > "$pics/broken.iff"
   printf 'notes\n' > "$pics/notes.txt"
+  mkdir "$pics/x.lbm"
+  ln -s "a b.lbm" "$pics/link.lbm"
+  ln -s "nowhere.lbm" "$pics/gone.lbm"
 }
 top_images=("a b.lbm" "-dash.LBM" "new
-line.bbm" "ärger.IFF" "same.lbm")
+line.bbm" "ärger.IFF" "same.lbm" "Mixed.Lbm" "pic.Iff")
 deep_images=("sub/same.lbm" "sub/deeper/x.iff")
 
 # What the program makes of one file on its own.
@@ -74,8 +82,14 @@ for recipe in "${recipes[@]}"; do
   (cd "$run" && bash -c "$recipe") > "$run/stdout" 2> "$run/stderr" || status=$?
   ((status != 0)) || fail "ended with status 0 though a file failed"
   grep -q '^failed: .*broken\.iff$' "$run/stderr" || fail "did not name broken.iff: $(cat "$run/stderr")"
+  ! grep -q -e '^failed: ' -e 'x\.lbm' -e 'gone\.lbm' < <(grep -v '^failed: .*broken\.iff$' "$run/stderr") ||
+    fail "reported more than broken.iff: $(cat "$run/stderr")"
   cmp -s "$run/pics/broken.iff" "$run/original/pics/broken.iff" || fail "changed broken.iff"
   cmp -s "$run/pics/notes.txt" "$run/original/pics/notes.txt" || fail "changed notes.txt"
+  [[ -d $run/pics/x.lbm && -z $(ls -A "$run/pics/x.lbm") ]] || fail "changed the folder x.lbm"
+  [[ $(readlink "$run/pics/gone.lbm") == nowhere.lbm && ! -e $run/pics/nowhere.lbm ]] ||
+    fail "changed the broken link"
+  [[ $(readlink "$run/pics/link.lbm") == "a b.lbm" ]] || fail "the link is no longer a link to a b.lbm"
   if [[ $recipe != *wide* ]]; then
     # In place: each image of the folder itself replaced, the subfolders untouched.
     for name in "${top_images[@]}"; do
@@ -88,6 +102,9 @@ for recipe in "${recipes[@]}"; do
   fi
   expected=("${top_images[@]}")
   [[ $recipe == *find* ]] && expected+=("${deep_images[@]}")
+  cmp -s "$run/wide/link.lbm" <(centered "$run/original/pics/a b.lbm") || fail "did not read through link.lbm"
+  [[ ! -L $run/wide/link.lbm ]] || fail "wide/link.lbm is a link"
+  expected+=("link.lbm")
   for name in "${expected[@]}"; do
     cmp -s "$run/wide/$name" <(centered "$run/original/pics/$name") || fail "wide/$name is not $name centered"
   done

@@ -27,14 +27,16 @@ constexpr std::uint8_t BYTE_PAST_CONTENT = 0xFF;
 constexpr std::size_t WORD_SIZE = 2;
 
 // A chunk's content, what the file holds of it; bytes past its end read as
-// BYTE_PAST_CONTENT. Offsets are 64-bit so that no host wraps them.
+// BYTE_PAST_CONTENT. Offsets are 64-bit so that no host wraps them; one
+// inside the content fits a size_t.
 struct Content {
     std::span<const std::uint8_t> bytes;
-    std::uint8_t byte(std::uint64_t at) const { return at < bytes.size() ? bytes[at] : BYTE_PAST_CONTENT; }
+    const std::uint8_t* at_offset(std::uint64_t at) const { return bytes.data() + static_cast<std::size_t>(at); }
+    std::uint8_t byte(std::uint64_t at) const { return at < bytes.size() ? *at_offset(at) : BYTE_PAST_CONTENT; }
     std::uint16_t word(std::uint64_t at) const
     {
         if (at + 1 < bytes.size())
-            return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+            return static_cast<std::uint16_t>(at_offset(at)[0] << 8 | at_offset(at)[1]);
         return static_cast<std::uint16_t>(byte(at) << 8 | byte(at + 1));
     }
     // The word at `at` as its two bytes lie in memory, in the file's order.
@@ -42,7 +44,7 @@ struct Content {
     {
         std::uint16_t word;
         if (at + 1 < bytes.size()) {
-            std::memcpy(&word, bytes.data() + at, WORD_SIZE);
+            std::memcpy(&word, at_offset(at), WORD_SIZE);
         } else {
             const std::uint8_t pair[WORD_SIZE] = {byte(at), byte(at + 1)};
             std::memcpy(&word, pair, WORD_SIZE);
@@ -94,7 +96,10 @@ public:
     }
 
     // Words no command gave read as BYTE_PAST_CONTENT.
-    void fill_rest() { std::memset(bytes_ + WORD_SIZE * filled_, BYTE_PAST_CONTENT, WORD_SIZE * (capacity_ - filled_)); }
+    void fill_rest()
+    {
+        std::memset(bytes_ + WORD_SIZE * filled_, BYTE_PAST_CONTENT, WORD_SIZE * (capacity_ - filled_));
+    }
 
 private:
     std::uint8_t* bytes_;
@@ -123,7 +128,7 @@ void fill_plane(const Content& content, ColumnWords& words)
     const auto copy = [&](std::uint32_t n) {
         const auto present = static_cast<std::size_t>(std::min<std::uint64_t>(n, content.words_from(data)));
         if (present != 0)
-            words.copy(content.bytes.data() + data, present);
+            words.copy(content.at_offset(data), present);
         data += WORD_SIZE * std::uint64_t{present};
         if (present < n)
             words.put(next_stored_word(), std::size_t{n} - present);  // FFFF, or a last byte and FF
@@ -153,7 +158,9 @@ void fill_plane(const Content& content, ColumnWords& words)
 void transpose_eight(const std::uint8_t* from, std::size_t rows, std::uint8_t* to, std::size_t plane_row)
 {
     const std::size_t column = WORD_SIZE * rows;
-    const auto load = [&](std::size_t j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j * column)); };
+    const auto load = [&](std::size_t j) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j * column));
+    };
     const __m128i v0 = load(0), v1 = load(1), v2 = load(2), v3 = load(3), v4 = load(4), v5 = load(5), v6 = load(6),
                   v7 = load(7);
     const __m128i a0 = _mm_unpacklo_epi16(v0, v1), a1 = _mm_unpackhi_epi16(v0, v1);

@@ -87,9 +87,10 @@ struct WriteResult {
 // the new file is written whole, flushed and closed; a failed attempt
 // removes the new file and leaves the old one as it was. Where the output's
 // folder takes no new file, an existing output that may be written is
-// written in place instead, and a write that fails there can leave it
-// short. A name for one of the process's own descriptors is written
-// through it; devices and pipes are written directly.
+// written in place instead, once room for the new image is reserved: a full
+// disk leaves it as it was, but a write error or a kill during the write
+// can leave it damaged. A name for one of the process's own descriptors is
+// written through it; devices and pipes are written directly.
 WriteResult write_output_file(const char* path, std::span<const std::uint8_t> file);
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -53,9 +58,10 @@ int read_whole_file(const char* path, FileContents& contents)
 // is written to a new, exclusively created file beside it and renamed over it
 // only when every write, the flush to disk and the close have succeeded.
 // Where the folder lets no new file be made but the file itself may be
-// written, it is written in place instead, as cp would. A name that stands
-// for one of the process's descriptors is written through it; devices and
-// pipes are written directly.
+// written, it is written in place instead, as cp would, with room for it
+// reserved first. A name that stands for one of the process's own
+// descriptors is written through it; devices and pipes are written
+// directly.
 
 namespace {
 
@@ -240,19 +246,44 @@ bool finish_temporary(const std::string& name, const std::string& target, bool k
 // keeps a group that is one of theirs), else the runner's: no failure.
 void keep_owner(int descriptor, const Replacement& plan)
 {
-    if (plan.replaces && ::fchown(descriptor, plan.owner, plan.group) != 0)
-        static_cast<void>(::fchown(descriptor, static_cast<uid_t>(-1), plan.group));
+    if (plan.replaces && ::fchown(descriptor, plan.owner, plan.group) != 0) {
+        [[maybe_unused]] const int kept_group = ::fchown(descriptor, static_cast<uid_t>(-1), plan.group);
+    }
 }
 
-// The file itself, truncated and written from its start. Used only where no
-// new file can be made beside it: a write error or a kill during the write
-// leaves it short, since the whole image is known before it is opened.
+// The part of the new file beyond the old file's end, reserved before the
+// first byte of the old one is overwritten, so that a full disk or a size
+// limit is found while the old image is still whole. Only that range is
+// reserved: even where the C library reserves by writing, it writes nothing
+// inside the old data. A file system that cannot reserve at all is written
+// without.
+bool reserve_beyond(int descriptor, std::uint64_t new_size)
+{
+    struct stat old {};
+    if (::fstat(descriptor, &old) != 0)
+        return false;
+    const auto old_size = static_cast<std::uint64_t>(old.st_size);
+    if (new_size <= old_size)
+        return true;
+    int error;
+    do
+        error = ::posix_fallocate(descriptor, static_cast<off_t>(old_size), static_cast<off_t>(new_size - old_size));
+    while (error == EINTR);
+    return error == 0 || error == EOPNOTSUPP;
+}
+
+// The file itself, written from its start: used only where no new file can
+// be made beside it. Room for the new image is reserved first, then it is
+// written, flushed to disk and the file cut to its size. A write error or a
+// kill during the write can still leave it damaged, and on file systems
+// that copy on write a reservation does not promise room to overwrite.
 WriteResult write_in_place(const std::string& target, std::span<const std::uint8_t> file)
 {
-    const int descriptor = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int descriptor = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (descriptor < 0)
         return cannot_open();
-    const bool written = write_all(descriptor, file) && ::fsync(descriptor) == 0;
+    const bool written = reserve_beyond(descriptor, file.size()) && write_all(descriptor, file) &&
+                         ::fsync(descriptor) == 0 && ::ftruncate(descriptor, static_cast<off_t>(file.size())) == 0;
     return ::close(descriptor) == 0 && written ? WriteResult{} : failed_writing();
 }
 
@@ -260,8 +291,10 @@ WriteResult replace_output(std::span<const std::uint8_t> file, const Replacement
 {
     std::string temporary;
     const int descriptor = create_temporary_beside(plan.target, temporary);
-    if (descriptor < 0 && errno == EACCES && plan.replaces)
-        return write_in_place(plan.target, file);  // the file was found writable
+    // A folder the user may not write to, or one that takes no new file at
+    // all (an immutable one): the file itself was found writable.
+    if (descriptor < 0 && (errno == EACCES || errno == EPERM) && plan.replaces)
+        return write_in_place(plan.target, file);
     if (descriptor < 0)
         return cannot_open();
     keep_owner(descriptor, plan);
@@ -282,32 +315,168 @@ WriteResult write_directly(const char* path, std::span<const std::uint8_t> file)
     return ::close(descriptor) == 0 && written ? WriteResult{} : failed_writing();
 }
 
-// The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or
-// /proc/self/fd/N stands for, when it is open; else -1. Reopening such a
-// name would start a file again from its beginning, or replace it, where
-// the caller expects what cat gives: the bytes at the descriptor's offset.
-int open_descriptor_named(std::string_view path)
+// --- Names of the process's own descriptors ---------------------------------
+//
+// Reopening the name of one of the process's own descriptors would start a
+// file again from its beginning, or replace it, where the caller expects
+// what cat gives: the bytes at the descriptor's offset. So a name that
+// stands for one is written through it.
+
+// A descriptor number as the system writes one: digits, no leading zero.
+bool descriptor_number(std::string_view digits, int& number)
+{
+    if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0') ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    number = 0;
+    for (const char digit : digits)
+        number = number * 10 + (digit - '0');
+    return true;
+}
+
+bool is_open(int descriptor) { return ::fcntl(descriptor, F_GETFD) != -1; }
+
+// Where there is no /proc to ask: /dev/stdout, /dev/stderr, /dev/fd/N and
+// /proc/self/fd/N as they are spelled, when the descriptor is open.
+int descriptor_by_spelling(std::string_view path)
 {
     int descriptor = -1;
-    if (path == "/dev/stdout") {
+    if (path == "/dev/stdout")
         descriptor = STDOUT_FILENO;
-    } else if (path == "/dev/stderr") {
+    else if (path == "/dev/stderr")
         descriptor = STDERR_FILENO;
-    } else {
-        for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
-            if (!path.starts_with(folder))
-                continue;
-            // A number as the system writes one: digits, no leading zero.
-            const std::string_view digits = path.substr(folder.size());
-            if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0') ||
-                digits.find_first_not_of("0123456789") != std::string_view::npos)
-                return -1;
-            descriptor = 0;
-            for (const char digit : digits)
-                descriptor = descriptor * 10 + (digit - '0');
-        }
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"})
+        if (path.starts_with(folder) && !descriptor_number(path.substr(folder.size()), descriptor))
+            return -1;
+    return descriptor >= 0 && is_open(descriptor) ? descriptor : -1;
+}
+
+#ifdef __linux__
+using PathParts = std::vector<std::string>;
+
+void push_parts(std::string_view path, std::deque<std::string>& pending)
+{
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        if (end > at)
+            parts.emplace_back(path.substr(at, end - at));
+        at = end + 1;
     }
-    return descriptor >= 0 && ::fcntl(descriptor, F_GETFD) != -1 ? descriptor : -1;
+    pending.insert(pending.begin(), parts.begin(), parts.end());
+}
+
+std::string joined(const PathParts& parts)
+{
+    std::string path;
+    for (const std::string& part : parts)
+        path += "/" + part;
+    return path.empty() ? "/" : path;
+}
+
+// A descriptor folder of /proc: proc/PID/fd or proc/PID/task/TID/fd; `own`
+// when PID is this process.
+bool descriptor_folder(const PathParts& parts, bool& own)
+{
+    int pid = 0, tid = 0;
+    const bool process =
+        parts.size() == 3 && parts[0] == "proc" && descriptor_number(parts[1], pid) && parts[2] == "fd";
+    const bool thread = parts.size() == 5 && parts[0] == "proc" && descriptor_number(parts[1], pid) &&
+                        parts[2] == "task" && descriptor_number(parts[3], tid) && parts[4] == "fd";
+    own = pid == ::getpid();
+    return process || thread;
+}
+
+bool proc_mounted()
+{
+    struct statfs proc {};
+    return ::statfs("/proc", &proc) == 0 && proc.f_type == PROC_SUPER_MAGIC;
+}
+
+std::string link_text(const std::string& path)
+{
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+        if (length < 0)
+            return {};
+        if (static_cast<std::size_t>(length) < text.size()) {
+            text.resize(static_cast<std::size_t>(length));
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+// The name resolved as the kernel resolves it, component by component,
+// symbolic links and ".." followed, up to the first of /proc's descriptor
+// links: when that is the name's last component, exists, and is one of this
+// process's, its descriptor; else -1.
+int descriptor_by_resolving(const char* path)
+{
+    std::deque<std::string> pending;
+    PathParts resolved;
+    if (path[0] != '/') {
+        const std::unique_ptr<char, void (*)(void*)> here(::getcwd(nullptr, 0), std::free);
+        if (!here)
+            return -1;
+        push_parts(here.get(), pending);
+        resolved.assign(pending.begin(), pending.end());
+        pending.clear();
+    }
+    push_parts(path, pending);
+    for (int hops = 0; !pending.empty();) {
+        const std::string part = std::move(pending.front());
+        pending.pop_front();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (!resolved.empty())
+                resolved.pop_back();
+            continue;
+        }
+        bool own = false;
+        if (descriptor_folder(resolved, own)) {
+            int descriptor = -1;
+            struct stat link {};
+            const bool named = pending.empty() && own && descriptor_number(part, descriptor) &&
+                               ::lstat((joined(resolved) + "/" + part).c_str(), &link) == 0;
+            return named ? descriptor : -1;
+        }
+        const std::string here = joined(resolved) + (resolved.empty() ? "" : "/") + part;
+        struct stat entry {};
+        if (::lstat(here.c_str(), &entry) != 0)
+            return -1;
+        if (!S_ISLNK(entry.st_mode)) {
+            resolved.push_back(part);
+            continue;
+        }
+        const std::string text = link_text(here);
+        if (text.empty() || ++hops > MAX_LINK_HOPS)
+            return -1;
+        if (text[0] == '/')
+            resolved.clear();
+        push_parts(text, pending);
+    }
+    return -1;
+}
+#endif
+
+// The descriptor of this process's that `path` names, or -1. A descriptor's
+// link is a symbolic link, there while the descriptor is open, so a name
+// that is none, or is not there (most are: a file, or one to be made), is
+// known in a call or two.
+int own_descriptor_named(const char* path)
+{
+#ifdef __linux__
+    struct stat entry {};
+    const bool there = ::lstat(path, &entry) == 0;
+    if (there && !S_ISLNK(entry.st_mode))
+        return -1;
+    if (proc_mounted())
+        return there ? descriptor_by_resolving(path) : -1;
+#endif
+    return descriptor_by_spelling(path);
 }
 
 // No write permission bit at all marks a file read-only for every user, root
@@ -320,7 +489,7 @@ WriteResult write_output_file(const char* path, std::span<const std::uint8_t> fi
 {
     if (*path == '\0')
         return {WriteOutcome::cannot_open, ENOENT};  // as opening an empty name fails
-    if (const int descriptor = open_descriptor_named(path); descriptor >= 0)
+    if (const int descriptor = own_descriptor_named(path); descriptor >= 0)
         return write_all(descriptor, file) ? WriteResult{} : failed_writing();
     struct stat existing {};
     if (::stat(path, &existing) == 0) {

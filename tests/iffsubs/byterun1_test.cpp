@@ -130,6 +130,23 @@ TEST(UnpackByteRun1, ReadingPastAFailedReadSetsTheErrorIndicator)
         true);
 }
 
+// A stream that stands past its end, as after a seek there, stays where it
+// stands, and every byte of the row reads as 255.
+TEST(UnpackByteRun1, AStreamPastItsEndStaysThere)
+{
+    const Bytes data = hex("FE 07 00 01");
+    for (const bool read_failed : {false, true}) {
+        SCOPED_TRACE(read_failed ? "after a failed read" : "at the end of the file");
+        InputStream source = stream_over(data, read_failed);
+        stream_seek(source, 9);
+        Bytes out(5, 0xAA);
+        unpack_byterun1(source, out.data(), 5);
+        EXPECT_EQ(to_hex(out), "FF FF FF FF FF");
+        EXPECT_EQ(source.position, 9u);
+        EXPECT_EQ(stream_error(source), read_failed);
+    }
+}
+
 // ByteRun1 from its definition, a byte at a time: bytes past the end of the
 // data read as 255, and a packet that runs past the row is read whole with
 // its surplus dropped. Returns where the next row starts, at most the end.

@@ -37,9 +37,23 @@ std::map<std::string, Bytes> snapshot(const TempDir& dir)
     return files;
 }
 
+// strace, failing or interrupting calls: each fault is a call and what
+// strace does to it ("error=EIO:when=2").
+std::vector<std::string> strace_injecting(const std::vector<std::pair<std::string, std::string>>& faults)
+{
+    std::vector<std::string> words = {find_tool("strace"), "-f", "-o", "/dev/null"};
+    std::string calls;
+    for (const auto& [call, what] : faults) {
+        calls += (calls.empty() ? "" : ",") + call;
+        words.insert(words.end(), {"-e", "inject=" + call + ":" + what});
+    }
+    words.insert(words.begin() + 4, {"-e", "trace=" + calls});
+    return words;
+}
+
 std::vector<std::string> strace_injecting(const std::string& call, const std::string& what)
 {
-    return {find_tool("strace"), "-f", "-o", "/dev/null", "-e", "trace=" + call, "-e", "inject=" + call + ":" + what};
+    return strace_injecting({{call, what}});
 }
 
 struct Layout {
@@ -246,6 +260,81 @@ TEST(FailedRun, FailuresAfterTheLastWriteKeepTheOldOutput)
     }
 }
 
+// Which openat call makes the temporary file, counting every one the
+// program makes, found by tracing a run on a scratch copy of the folder.
+std::string temporary_open_number(const Layout& setup)
+{
+    TempDir scratch;
+    const std::string output = prepare(scratch, setup);
+    RunOptions options;
+    options.cwd = scratch.path();
+    std::size_t opens = 0;
+    for (const std::string& line : traced_calls({"in.lbm", output}, options, "openat")) {
+        if (line.find("openat(") == std::string::npos || line.find("resumed>") != std::string::npos)
+            continue;
+        ++opens;
+        if (line.find(".lbm640-") != std::string::npos)
+            break;
+    }
+    return std::to_string(opens);
+}
+
+// Where no new file can be made beside the output (here: its making
+// refused with EPERM, as an immutable folder refuses it), the output is
+// written in place. Room for the new image is reserved before the old one
+// is touched, so a disk or a size limit too small for it leaves the file
+// exactly as it was; a file system that cannot reserve is written all the
+// same; a write that fails is reported.
+TEST(InPlace, TheOldImageIsKeptUnlessTheNewOneHasRoom)
+{
+    if (find_tool("strace").empty())
+        GTEST_SKIP() << "strace is not installed";
+    const struct {
+        const char* name;
+        const char* call;
+        const char* fault;  // empty: none
+        int status;
+    } cases[] = {
+        {"no fault: written in place", "fallocate", "", 0},
+        {"no room to reserve", "fallocate", "error=ENOSPC", 1},
+        {"a size limit below the new image", "fallocate", "error=EFBIG", 1},
+        {"a file system that cannot reserve", "fallocate", "error=EOPNOTSUPP", 0},
+        {"the write fails", "write", "error=EIO:when=1", 1},
+    };
+    for (const Layout& setup : LAYOUTS) {
+        const std::string temporary = temporary_open_number(setup);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + setup.name);
+            TempDir dir;
+            const std::string output = prepare(dir, setup);
+            struct stat before {};
+            ASSERT_EQ(::stat((dir / output).c_str(), &before), 0);
+            const Bytes old = read_file(dir / output);
+            std::vector<std::pair<std::string, std::string>> faults = {{"openat", "error=EPERM:when=" + temporary}};
+            if (*c.fault != '\0')
+                faults.emplace_back(c.call, c.fault);
+            RunOptions options;
+            options.cwd = dir.path();
+            options.wrapper = strace_injecting(faults);
+            const RunResult result = run_program({"in.lbm", output}, options);
+            EXPECT_EQ(result.status, c.status) << result.out << result.err;
+            struct stat after {};
+            ASSERT_EQ(::stat((dir / output).c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the file itself, not a new one";
+            if (c.status == 0) {
+                EXPECT_EQ(load_back(dir / output).header.Width, 640);
+                EXPECT_EQ(read_file(dir / output).size(), static_cast<std::size_t>(after.st_size));
+            } else {
+                EXPECT_EQ(result.out, "error writing : \n");
+            }
+            if (std::string(c.call) == "fallocate" && c.status != 0) {
+                EXPECT_EQ(read_file(dir / output), old) << "changed though the new image had no room";
+            }
+            EXPECT_EQ(dir.entries().size(), setup.in_place ? 1u : 2u);
+        }
+    }
+}
+
 // The temporary file goes beside the output, not into the working folder,
 // or the final rename would cross file systems and fail.
 TEST(Replace, OutputOnAnotherFileSystem)
@@ -402,22 +491,54 @@ TEST(SaveLbm, NewFileGetsOrdinaryPermissions)
     EXPECT_EQ(mode_of(out), 0644u);
 }
 
-// Also a file over 2 GiB (sparse, so it costs no disk), which a 32-bit host
-// examines as any other only when built for large files.
+// The permission bits are kept, but never the setuid, setgid or sticky
+// bit. Also for a file over 2 GiB (sparse, so it costs no disk), which a
+// 32-bit host examines as any other only when built for large files. A file
+// with any write bit may be replaced by whoever may write it: as root, one
+// whose owner may only read it.
 TEST(SaveLbm, ReplacedFileKeepsItsPermissions)
 {
-    for (const std::uintmax_t size : {std::uintmax_t{12}, std::uintmax_t{3} << 30}) {
-        SCOPED_TRACE(size);
+    const struct {
+        std::uintmax_t size;
+        mode_t mode, kept;
+        bool root_only;
+    } cases[] = {
+        {12, 0604, 0604, false},
+        {std::uintmax_t{3} << 30, 0604, 0604, false},
+        {12, 01644, 0644, false},
+        {12, 0464, 0464, true},
+    };
+    for (const auto& c : cases) {
+        if (c.root_only && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(std::to_string(c.size) + " bytes, mode " + std::to_string(c.mode));
         TempDir dir;
         const fs::path out = dir / "old.lbm";
         write_file(out, text_bytes("old contents"));
-        fs::resize_file(out, size);
-        ::chmod(out.c_str(), 0604);
+        fs::resize_file(out, c.size);
+        ::chmod(out.c_str(), c.mode);
         save_lbm(out.c_str(), hex("01").data(), palette_data(256).data(), make_header(1, 1));
-        EXPECT_EQ(mode_of(out), 0604u);
+        EXPECT_EQ(mode_of(out), c.kept);
         EXPECT_EQ(read_file(out).size(), PBM_BODY_DATA + 4);
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.lbm"});
     }
+}
+
+// While the new file is written a handler of the program's own stands in
+// for the caller's; afterwards the caller has its own back.
+extern "C" void callers_handler(int) {}
+
+TEST(SaveLbm, GivesBackTheCallersSignalHandlers)
+{
+    struct sigaction mine {
+    }, before{}, after{};
+    mine.sa_handler = callers_handler;
+    sigemptyset(&mine.sa_mask);
+    ASSERT_EQ(::sigaction(SIGTERM, &mine, &before), 0);
+    TempDir dir;
+    save_lbm((dir / "out.lbm").c_str(), hex("01").data(), palette_data(256).data(), make_header(1, 1));
+    ASSERT_EQ(::sigaction(SIGTERM, &before, &after), 0);
+    EXPECT_EQ(after.sa_handler, callers_handler);
 }
 
 TEST(SaveLbm, SymbolicLinkKeepsPointingAtTheReplacedFile)
