@@ -30,6 +30,8 @@ TEST(Samples, EachRealFileHasItsOutcome)
     } cases[] = {
         {"zigimg_sample-pbm.iff", 0, "", 0x23896d0d51a16e15u},
         {"sr_GLENZ_PIC001.LBM", 0, "", 0x7c0fa9dd82686d00u},
+        {"sr_ALKU_PIC001.LBM", 0, "", 0x3ea1313147a4c5b4u},
+        {"sr_WATER_FONA.LBM", 0, "", 0x3f665d4cbc7621c8u},
         {"serenity_test-stencil.iff", 0, "", 0x487af8841fd6630du},
         {"sr_BEG_TMP.BBM", 0, "", 0x1050aa9dffd7c8e1u},
         {"sr_CREDITS_PIC01.LBM", 0, "", 0x2fa6706500b7df2cu},

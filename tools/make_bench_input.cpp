@@ -5,12 +5,21 @@
 // dithered gradients (short literal packets), flat shapes (long runs) and a
 // strip of fine texture, in about the mix of packets that real 256-colour
 // art packs into (about 20 pixels a packet); with fewer planes, each pixel
-// keeps its low bits. Integer arithmetic only, so every machine makes the
-// same bytes.
+// keeps its low bits.
 //
-//   make_bench_input pbm|ilbm|ilbm4|ilbm5|vdat WIDTH HEIGHT output.lbm
+// The hard picture is the case that costs most a pixel: 200 colours, each
+// row runs of one colour (1 to 40 pixels) and spans of random colours (1 to
+// 12), one after the other at random with a fixed seed, so that packets are
+// short. As a ByteRun1 PBM (hard-pbm), or as a PPM (hard-ppm) for netpbm's
+// ppmtoilbm to pack as real programs do.
+//
+// Integer arithmetic and a seeded generator whose every output is defined,
+// so every machine makes the same bytes.
+//
+//   make_bench_input pbm|ilbm|ilbm4|ilbm5|vdat|hard-pbm|hard-ppm WIDTH HEIGHT output
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,12 +47,50 @@ std::uint8_t pixel(int x, int y, int width)
     return static_cast<std::uint8_t>(level / 16 + (dithered ? 1 : 0));
 }
 
+// Runs and spans, as above.
+Bytes hard_picture(std::size_t width, std::size_t height)
+{
+    constexpr unsigned COLOURS = 200, LONGEST_RUN = 40, LONGEST_SPAN = 12;
+    std::mt19937 rng(640);
+    Bytes pixels(width * height);
+    for (std::size_t at = 0; at < pixels.size();) {
+        const bool run = rng() % 2 == 0;
+        const std::size_t length = 1 + rng() % (run ? LONGEST_RUN : LONGEST_SPAN);
+        const auto colour = static_cast<std::uint8_t>(rng() % COLOURS);
+        for (std::size_t k = 0; k < length && at < pixels.size(); ++k)
+            pixels[at++] = run ? colour : static_cast<std::uint8_t>(rng() % COLOURS);
+    }
+    return pixels;
+}
+
+// A palette of 256 different colours.
 Bytes palette()
 {
     Bytes colours(iffsubs::PALETTE_SIZE);
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] = static_cast<std::uint8_t>((i * 37 + i / 3 * 11) % 256);
+    for (std::size_t i = 0; i < iffsubs::PALETTE_ENTRIES; ++i) {
+        colours[3 * i] = static_cast<std::uint8_t>(i);
+        colours[3 * i + 1] = static_cast<std::uint8_t>(255 - i);
+        colours[3 * i + 2] = static_cast<std::uint8_t>(i * 7);
+    }
     return colours;
+}
+
+bool write_bytes(const char* path, const Bytes& bytes)
+{
+    std::FILE* out = std::fopen(path, "wb");
+    const bool written = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return out != nullptr && std::fclose(out) == 0 && written;
+}
+
+// A binary PPM of the pixels' colours.
+Bytes ppm(const Bytes& pixels, std::size_t width, std::size_t height)
+{
+    const std::string head = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    Bytes bytes(head.begin(), head.end());
+    const Bytes colours = palette();
+    for (const std::uint8_t index : pixels)
+        bytes.insert(bytes.end(), colours.begin() + 3 * index, colours.begin() + 3 * index + 3);
+    return bytes;
 }
 
 }  // namespace
@@ -54,28 +101,30 @@ int main(int argc, char** argv)
     const int height = argc == 5 ? std::atoi(argv[3]) : 0;
     const std::string form = argc == 5 ? argv[1] : "";
     const unsigned planes = form == "ilbm4" ? 4 : form == "ilbm5" ? 5 : 8;
-    const bool known = form == "pbm" || form == "ilbm" || form == "ilbm4" || form == "ilbm5" || form == "vdat";
+    const bool known = form == "pbm" || form == "ilbm" || form == "ilbm4" || form == "ilbm5" || form == "vdat" ||
+                       form == "hard-pbm" || form == "hard-ppm";
     if (!known || width < 1 || width > 65535 || height < 1 || height > 65535) {
-        std::fprintf(stderr, "use: %s pbm|ilbm|ilbm4|ilbm5|vdat WIDTH HEIGHT output.lbm\n",
+        std::fprintf(stderr, "use: %s pbm|ilbm|ilbm4|ilbm5|vdat|hard-pbm|hard-ppm WIDTH HEIGHT output\n",
                      argc > 0 ? argv[0] : "make_bench_input");
         return 1;
     }
     const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
-    Bytes pixels(w * h);
-    for (std::size_t y = 0; y < h; ++y)
+    const bool hard = form.starts_with("hard-");
+    Bytes pixels = hard ? hard_picture(w, h) : Bytes(w * h);
+    for (std::size_t y = 0; y < h && !hard; ++y)
         for (std::size_t x = 0; x < w; ++x)
             pixels[y * w + x] = static_cast<std::uint8_t>(pixel(static_cast<int>(x), static_cast<int>(y), width) &
                                                           ((1u << planes) - 1));
-    iffsubs::BitMapHeader header{};
-    header.Width = static_cast<std::uint16_t>(width);
-    header.Height = static_cast<std::uint16_t>(height);
-    if (form == "pbm") {
+    if (form == "hard-ppm")
+        return write_bytes(argv[4], ppm(pixels, w, h)) ? 0 : 1;
+    if (form == "pbm" || form == "hard-pbm") {
+        iffsubs::BitMapHeader header{};
+        header.Width = static_cast<std::uint16_t>(width);
+        header.Height = static_cast<std::uint16_t>(height);
         iffsubs::save_lbm(argv[4], pixels.data(), palette().data(), header);
         return 0;
     }
     const Bytes file = form == "vdat" ? vertical_runs_ilbm_file(pixels, w, h, palette(), planes)
                                       : packed_ilbm_file(pixels, w, h, palette(), planes);
-    std::FILE* out = std::fopen(argv[4], "wb");
-    const bool written = out != nullptr && std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    return out != nullptr && std::fclose(out) == 0 && written ? 0 : 1;
+    return write_bytes(argv[4], file) ? 0 : 1;
 }

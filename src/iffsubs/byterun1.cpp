@@ -2,6 +2,7 @@
 #include "byterun1.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -47,7 +48,7 @@ std::size_t lowest_byte_set(std::uint64_t word) { return static_cast<std::size_t
 // Length of a replicate packet: the run of window[0]. A run that stops inside
 // the window ends at its last equal byte; a run that reaches the window's end
 // covers it whole, whether or not the look-ahead zeros continue it.
-std::size_t replicate_length(const std::uint8_t* window, std::size_t n)
+[[gnu::always_inline]] inline std::size_t replicate_length(const std::uint8_t* window, std::size_t n)
 {
     const std::uint8_t value = window[0];
     if constexpr (WORD_SCAN) {
@@ -58,7 +59,7 @@ std::size_t replicate_length(const std::uint8_t* window, std::size_t n)
                 return 1 + lowest_byte_set(differ);
             std::size_t p = 9;
 #if defined(__SSE2__)
-            const __m128i broadcast = _mm_set1_epi8(static_cast<char>(value));
+            const __m128i broadcast = _mm_set1_epi64x(static_cast<long long>(pattern));
             for (; p + 16 <= n; p += 16) {
                 const auto equal =
                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load128(window + p), broadcast)));
@@ -94,7 +95,7 @@ std::size_t replicate_length(const std::uint8_t* window, std::size_t n)
 
 // Length of a literal packet: it ends in front of three equal bytes. It
 // cannot end at 0, since window[0] differs from window[1].
-std::size_t literal_length(const std::uint8_t* window, std::size_t n)
+[[gnu::always_inline]] inline std::size_t literal_length(const std::uint8_t* window, std::size_t n)
 {
     std::size_t p = 1;
 #if defined(__SSE2__)
@@ -129,29 +130,47 @@ std::size_t literal_length(const std::uint8_t* window, std::size_t n)
     return n;
 }
 
+// One packet for the window of `n` bytes at `window`, into `out`; returns
+// the bytes it covers and moves `out` past the packet.
+[[gnu::always_inline]] inline std::size_t pack_window(const std::uint8_t* window, std::size_t n, std::uint8_t*& out)
+{
+    const std::uint8_t second = n > 1 ? window[1] : 0;  // a one-byte window looks at a zero
+    if (window[0] == second) {
+        const std::size_t length = replicate_length(window, n);
+        const std::uint8_t packet[2] = {static_cast<std::uint8_t>(1 - static_cast<int>(length)), window[0]};
+        std::memcpy(out, packet, 2);
+        out += 2;
+        return length;
+    }
+    const std::size_t length = literal_length(window, n);
+    *out++ = static_cast<std::uint8_t>(length - 1);
+    // In a whole window, a short literal is one sixteen-byte move: the row
+    // has sixteen bytes here, and the packed row room for them, as
+    // every packet so far took at most twice the bytes it covers.
+    if (n == BYTERUN1_MAX_PACKET && length <= 16)
+        copy_sixteen(out, window);
+    else
+        copy_bytes(out, window, length);
+    out += length;
+    return length;
+}
+
 }  // namespace
 
 std::size_t pack_byterun1(std::uint8_t* destination, const std::uint8_t* source, std::size_t count)
 {
-    std::size_t packed = 0;
-    for (std::size_t done = 0; done < count;) {
-        const std::uint8_t* window = source + done;
-        const std::size_t n = std::min(BYTERUN1_MAX_PACKET, count - done);
-        const std::uint8_t second = n > 1 ? window[1] : 0;  // a one-byte window looks at a zero
-        std::size_t length;
-        if (window[0] == second) {
-            length = replicate_length(window, n);
-            destination[packed++] = static_cast<std::uint8_t>(1 - static_cast<int>(length));
-            destination[packed++] = window[0];
-        } else {
-            length = literal_length(window, n);
-            destination[packed++] = static_cast<std::uint8_t>(length - 1);
-            copy_bytes(destination + packed, window, length);
-            packed += length;
-        }
-        done += length;
+    std::uint8_t* out = destination;
+    const std::uint8_t* window = source;
+    // Whole windows, whose size the scans then know beforehand, while the
+    // rest of the row holds one; then the last ones.
+    if (count >= BYTERUN1_MAX_PACKET) {
+        for (const std::uint8_t* const last_whole = source + count - BYTERUN1_MAX_PACKET; window <= last_whole;)
+            window += pack_window(window, BYTERUN1_MAX_PACKET, out);
     }
-    return packed;
+    while (window < source + count)
+        window +=
+            pack_window(window, std::min(BYTERUN1_MAX_PACKET, static_cast<std::size_t>(source + count - window)), out);
+    return static_cast<std::size_t>(out - destination);
 }
 
 // ---------------------------------------------------------------------------
@@ -170,12 +189,104 @@ struct UnpackPosition {
 };
 
 // A short packet is moved as whole words, which may write past its end: the
-// words are taken only where the data and the row have room for them, and
-// what they write past the packet the next packets overwrite.
+// words are taken only where the data and the rows have room for them, and
+// what they write past the packet later packets, or the next rows,
+// overwrite.
 constexpr std::size_t WORD = 8;
+constexpr std::size_t SHORT_PACKET = 16;
+// The data a packet may need behind its control byte: its longest literal.
+constexpr std::size_t WHOLE_PACKET = BYTERUN1_MAX_PACKET;
+static_assert(UNPACK_SLACK == WHOLE_PACKET + SHORT_PACKET);
 
-// The common case: packets that lie wholly inside both the data and the
-// row. Stops in front of the first packet that does not.
+// Sixteen bytes of `value` at `to`.
+#if defined(__SSE2__)
+// Sixteen copies of every byte value, one load away: cheaper than making
+// them in a register for each packet.
+struct alignas(16) SixteenOf {
+    std::uint8_t bytes[16];
+};
+constexpr std::array<SixteenOf, 256> make_sixteen_of()
+{
+    std::array<SixteenOf, 256> table{};
+    for (unsigned value = 0; value < 256; ++value)
+        for (std::uint8_t& byte : table[value].bytes)
+            byte = static_cast<std::uint8_t>(value);
+    return table;
+}
+constexpr std::array<SixteenOf, 256> SIXTEEN_OF = make_sixteen_of();
+#endif
+
+[[gnu::always_inline]] inline void fill_sixteen(std::uint8_t* to, std::uint8_t value)
+{
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(SIXTEEN_OF[value].bytes)));
+#else
+    const std::uint64_t word = value * ONES;
+    std::memcpy(to, &word, WORD);
+    std::memcpy(to + WORD, &word, WORD);
+#endif
+}
+
+// One packet where the data holds a whole packet and a sixteen-byte move
+// behind its control byte, and the row room for as much: the short packets,
+// most of them, first and with the fewest steps. A no-op, 128, it leaves to
+// the caller, returning false.
+[[gnu::always_inline]] inline bool unpack_packet(const std::uint8_t*& in, std::uint8_t*& out)
+{
+    const std::size_t control = *in;  // as unsigned: 0..127 literal, 129..255 replicate, 128 no-op
+    if (control < SHORT_PACKET) [[likely]] {
+        copy_sixteen(out, in + 1);
+        in += control + 2;
+        out += control + 1;
+    } else if (control > 256 - SHORT_PACKET) [[likely]] {
+        fill_sixteen(out, in[1]);
+        in += 2;
+        out += 257 - control;
+    } else if (control < 128) {
+        copy_bytes(out, in + 1, control + 1);
+        in += control + 2;
+        out += control + 1;
+    } else if (control > 128) {
+        fill_bytes(out, in[1], 257 - control);
+        in += 2;
+        out += 257 - control;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The most common case, in as few steps a packet as there can be: while
+// the data holds a whole packet behind the control byte and the rows a
+// whole packet and sixteen bytes more behind the next row byte (`room`:
+// the bytes from the row's start to the end of the last row and its slack). Then every
+// short packet is one sixteen-byte move, a long one a few, and the only
+// check is whether the row is done. A packet that runs past the row's end
+// is consumed whole, its surplus dropped: what it wrote past the row, the
+// next row overwrites, or it lies in the slack.
+[[gnu::always_inline]] inline UnpackPosition unpack_short_packets(const std::uint8_t* data, std::size_t size,
+                                                                  std::uint8_t* row, std::size_t count,
+                                                                  std::size_t room, UnpackPosition at)
+{
+    constexpr std::size_t ROOM_BEHIND = UNPACK_SLACK;
+    if (size - at.in <= WHOLE_PACKET || room - at.done < ROOM_BEHIND)
+        return at;
+    const std::uint8_t* in = data + at.in;
+    const std::uint8_t* const last_in = data + (size - WHOLE_PACKET - 1);
+    std::uint8_t* out = row + at.done;
+    // Where this loop stops: the row's end, or where the rows have no room
+    // behind, whichever comes first.
+    std::uint8_t* const stop = row + std::min(count, room - ROOM_BEHIND + 1);
+    while (out < stop && in <= last_in) {
+        if (!unpack_packet(in, out))
+            ++in;
+    }
+    return {static_cast<std::size_t>(in - data), std::min(static_cast<std::size_t>(out - row), count)};
+}
+
+// Then packets that lie wholly inside both the data and the row. Stops in
+// front of the first packet that does not.
 [[gnu::always_inline]] inline UnpackPosition unpack_whole_packets(const std::uint8_t* data, std::size_t size,
                                                                   std::uint8_t* destination, std::size_t count,
                                                                   UnpackPosition at)
@@ -215,15 +326,73 @@ constexpr std::size_t WORD = 8;
     return at;
 }
 
-// One row: whole packets first, then what is left with every check: a
+// Where unpacking of several rows stands: the next packed byte, the row,
+// and the next byte of that row.
+struct RowsPosition {
+    std::size_t in;
+    std::size_t row;
+    std::size_t done;
+};
+
+// Whole rows, the fastest way, in batches: a batch takes as many rows as
+// the data surely holds with a sixteen-byte move behind each of their
+// packets (a packet takes at most twice the bytes it gives, and the last
+// may give 127 past the row), and whose last packets the rows have room to
+// run past the row's end for. Within a batch the only check a packet needs
+// is whether its row is done; a packet that runs past the end is consumed
+// whole and its surplus dropped, the next row overwriting what it wrote
+// there. No-ops, which give nothing, are the one packet whose reading the
+// batch did not count on, so each is checked against what the batch's rows
+// still need.
+[[gnu::always_inline]] inline RowsPosition unpack_rows_fast(const std::uint8_t* data, std::size_t size,
+                                                            std::uint8_t* destination, std::size_t count,
+                                                            std::size_t rows, std::size_t slack)
+{
+    const std::size_t data_for_a_row = 2 * count + 2 * WHOLE_PACKET + SHORT_PACKET + 1;
+    // The rows whose last packet may run UNPACK_SLACK bytes past their end
+    // (rows of no bytes take no packet).
+    std::size_t roomy_rows = rows;
+    if (slack < UNPACK_SLACK && count > 0) {
+        const std::size_t rows_behind = (UNPACK_SLACK - slack + count - 1) / count;
+        roomy_rows = rows > rows_behind ? rows - rows_behind : 0;
+    }
+    const std::uint8_t* in = data;
+    std::size_t row = 0;
+    while (row < roomy_rows) {
+        const std::size_t batch =
+            std::min(roomy_rows - row, static_cast<std::size_t>(data + size - in) / data_for_a_row);
+        if (batch == 0)
+            break;
+        const std::size_t batch_end = row + batch;
+        for (; row < batch_end; ++row) {
+            std::uint8_t* out = destination + row * count;
+            std::uint8_t* const row_end = out + count;
+            while (out < row_end) {
+                if (!unpack_packet(in, out)) {
+                    if (static_cast<std::size_t>(data + size - in) <= (batch_end - row) * data_for_a_row)
+                        return {static_cast<std::size_t>(in - data), row,
+                                static_cast<std::size_t>(out - (destination + row * count))};
+                    ++in;
+                }
+            }
+        }
+    }
+    return {static_cast<std::size_t>(in - data), row, 0};
+}
+
+// One row from `at` on (`room`: the bytes from its start to the end of the
+// last row and the slack behind it): short packets, whole packets, then
+// what is left with every check: a
 // packet cut short by the end of the data, the end of the data itself, or a
 // packet that runs past the row. Returns where the next row's data starts;
 // `past_end` is set when the row read past the end of the data.
-[[gnu::always_inline]] inline std::size_t unpack_row(const std::uint8_t* data, std::size_t size, std::size_t in,
-                                                     std::uint8_t* destination, std::size_t count, bool& past_end)
+[[gnu::always_inline]] inline std::size_t unpack_row(const std::uint8_t* data, std::size_t size, UnpackPosition at,
+                                                     std::uint8_t* destination, std::size_t count, std::size_t room,
+                                                     bool& past_end)
 {
-    const UnpackPosition whole = unpack_whole_packets(data, size, destination, count, {in, 0});
-    in = whole.in;
+    const UnpackPosition fast = unpack_short_packets(data, size, destination, count, room, at);
+    const UnpackPosition whole = unpack_whole_packets(data, size, destination, count, fast);
+    std::size_t in = whole.in;
     std::size_t done = whole.done;
     while (done < count) {
         if (in == size) {
@@ -254,13 +423,18 @@ constexpr std::size_t WORD = 8;
 
 }  // namespace
 
-void unpack_byterun1_rows(InputStream& source, std::uint8_t* destination, std::size_t count, std::size_t rows)
+void unpack_byterun1_rows(InputStream& source, std::uint8_t* destination, std::size_t count, std::size_t rows,
+                          std::size_t slack)
 {
     const std::span<const std::uint8_t> data = stream_rest(source);
-    std::size_t in = 0;
+    const RowsPosition fast = unpack_rows_fast(data.data(), data.size(), destination, count, rows, slack);
+    std::size_t in = fast.in;
     bool past_end = false;
-    for (std::size_t row = 0; row < rows; ++row)
-        in = unpack_row(data.data(), data.size(), in, destination + row * count, count, past_end);
+    for (std::size_t row = fast.row; row < rows; ++row) {
+        const std::size_t done = row == fast.row ? fast.done : 0;
+        in = unpack_row(data.data(), data.size(), {in, done}, destination + row * count, count,
+                        (rows - row) * count + slack, past_end);
+    }
     stream_skip(source, in, past_end);
 }
 

@@ -26,7 +26,12 @@ std::size_t pack_byterun1(std::uint8_t* destination, const std::uint8_t* source,
 // are dropped.
 void unpack_byterun1(InputStream& source, std::uint8_t* destination, std::size_t count);
 // The same for `rows` rows of `count` bytes, each packed on its own, placed
-// one after the other: what that many calls would do, in one.
-void unpack_byterun1_rows(InputStream& source, std::uint8_t* destination, std::size_t count, std::size_t rows);
+// one after the other: what that many calls would do, in one. `slack`: how
+// many bytes behind the rows the unpacker may write, as scratch; with
+// UNPACK_SLACK of them, it takes the fastest way to the last row's end.
+void unpack_byterun1_rows(InputStream& source, std::uint8_t* destination, std::size_t count, std::size_t rows,
+                          std::size_t slack = 0);
+// A whole packet and a sixteen-byte move behind it.
+inline constexpr std::size_t UNPACK_SLACK = 128 + 16;
 
 }  // namespace iffsubs

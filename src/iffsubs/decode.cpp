@@ -14,14 +14,15 @@ namespace iffsubs {
 namespace {
 
 // Takes exactly `rows` rows, or plane rows, of `length` bytes from the
-// stream, into consecutive rows at `row`. Compression 1 is ByteRun1, every
-// row packed on its own; every other value means the bytes are stored as
-// they are. Bytes past the end of the stream read as MISSING_BYTE.
+// stream, into consecutive rows at `row`, behind which `slack` bytes may be
+// written as scratch. Compression 1 is ByteRun1, every row packed on its
+// own; every other value means the bytes are stored as they are. Bytes past
+// the end of the stream read as MISSING_BYTE.
 void read_stream_rows(InputStream& stream, const BitMapHeader& header, std::uint8_t* row, std::size_t length,
-                      std::size_t rows)
+                      std::size_t rows, std::size_t slack = 0)
 {
     if (header.Compression == COMPRESSION_BYTERUN1)
-        unpack_byterun1_rows(stream, row, length, rows);
+        unpack_byterun1_rows(stream, row, length, rows, slack);
     else
         stream_copy(stream, row, length * rows);
 }
@@ -35,11 +36,11 @@ Failure decode_pbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::s
         read_stream_rows(stream, header, pixels, width, rows);
         return stream_result(stream);
     }
-    const Buffer row = allocate_uninitialized(pbm_row_bytes(width));
+    const Buffer row = allocate_uninitialized(pbm_row_bytes(width) + UNPACK_SLACK);
     if (!row)
         return FAILURE_UNDECODABLE;
     for (std::size_t r = 0; r < rows; ++r) {
-        read_stream_rows(stream, header, row.get(), pbm_row_bytes(width), 1);
+        read_stream_rows(stream, header, row.get(), pbm_row_bytes(width), 1, UNPACK_SLACK);
         std::memcpy(pixels + r * width, row.get(), width);
     }
     return stream_result(stream);
@@ -47,20 +48,20 @@ Failure decode_pbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::s
 
 // Each row is Planes plane rows, then a mask plane row when Masking is 1,
 // which carries no colour but must be read to reach the next row. They are
-// read into one buffer with a row of zeros behind, for the planes the
-// picture lacks.
+// read into one buffer behind a row of zeros, for the planes the picture
+// lacks, and ahead of the unpacker's slack.
 Failure decode_ilbm_body(const BitMapHeader& header, std::uint8_t* pixels, std::size_t rows, InputStream& stream)
 {
     const std::size_t width = header.Width;
     const std::size_t plane_row = ilbm_plane_row_bytes(width);
     const std::size_t stored_rows = header.Planes + (header.Masking == MASKING_HAS_MASK ? 1u : 0u);
-    const Buffer planes = allocate_zeroed((stored_rows + 1) * plane_row);
+    const Buffer planes = allocate_zeroed((1 + stored_rows) * plane_row + UNPACK_SLACK);
     if (!planes)
         return FAILURE_UNDECODABLE;
-    const PlaneRows image_row =
-        plane_rows_at(planes.get(), plane_row, header.Planes, planes.get() + stored_rows * plane_row);
+    std::uint8_t* const stored = planes.get() + plane_row;
+    const PlaneRows image_row = plane_rows_at(stored, plane_row, header.Planes, planes.get());
     for (std::size_t r = 0; r < rows; ++r) {
-        read_stream_rows(stream, header, planes.get(), plane_row, stored_rows);
+        read_stream_rows(stream, header, stored, plane_row, stored_rows, UNPACK_SLACK);
         planar_to_chunky(image_row, width, pixels + r * width);
     }
     return stream_result(stream);

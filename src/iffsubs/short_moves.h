@@ -28,6 +28,19 @@ inline std::uint64_t load64(const std::uint8_t* bytes)
 inline __m128i load128(const std::uint8_t* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
 #endif
 
+// Sixteen bytes from `from` to `to`, which do not overlap: the one move of
+// a short packet where the bytes behind it may be written too.
+[[gnu::always_inline]] inline void copy_sixteen(std::uint8_t* to, const std::uint8_t* from)
+{
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), load128(from));
+#else
+    const std::uint64_t first = load64(from), second = load64(from + 8);
+    std::memcpy(to, &first, 8);
+    std::memcpy(to + 8, &second, 8);
+#endif
+}
+
 // `n` bytes from `from` to `to`, which do not overlap.
 [[gnu::always_inline]] inline void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n)
 {

@@ -173,29 +173,65 @@ std::size_t unpack_by_definition(const Bytes& data, std::size_t in, std::uint8_t
 // Arbitrary packed data, not only what a packer makes: no-op bytes, packets
 // longer than the row, literal packets cut off by the end of the data, in
 // runs of rows unpacked by one call as the plane rows of an ILBM row are.
+// The kinds of data and room behind the rows take each of the unpacker's
+// ways: with little data and no slack, every check; with much data, the
+// batches of whole rows, their no-ops and their handing over near the end
+// of the data; with slack, batches up to the last row.
+struct ArbitraryData {
+    const char* what;
+    std::size_t max_size;
+    std::size_t max_count;
+    std::size_t max_rows;
+    std::size_t slack;
+    unsigned no_op_one_in;     // about one control byte in this many a no-op
+    std::size_t no_op_series;  // and series of up to this many no-ops
+};
+constexpr ArbitraryData ARBITRARY_DATA[] = {
+    {"small, no slack", 700, 200, 9, 0, 4, 0},
+    {"much data, no slack", 12000, 200, 9, 0, 40, 0},
+    {"much data, slack", 12000, 200, 9, UNPACK_SLACK, 40, 0},
+    {"much data, a little slack", 12000, 60, 9, UNPACK_SLACK / 2, 40, 0},
+    {"many rows, slack, no-ops", 30000, 100, 200, UNPACK_SLACK, 4, 0},
+    {"long series of no-ops", 30000, 100, 200, UNPACK_SLACK, 40, 3000},
+};
+
 TEST(UnpackByteRun1, AnyDataUnpacksAsByDefinition)
 {
     std::mt19937 rng(8);
-    for (int trial = 0; trial < 4000; ++trial) {
-        Bytes data(rng() % 700);
-        for (std::uint8_t& b : data)
-            b = rng() % 4 == 0 ? 0x80 : static_cast<std::uint8_t>(rng() % 2 == 0 ? rng() % 64 : 256 - rng() % 64);
-        for (std::uint8_t& b : data)
-            if (rng() % 3 == 0)
-                b = static_cast<std::uint8_t>(rng());
-        const std::size_t count = std::size_t{1} + rng() % 200;
-        const std::size_t rows = std::size_t{1} + rng() % 9;
+    for (const ArbitraryData& kind : ARBITRARY_DATA) {
+        for (int trial = 0; trial < 1000; ++trial) {
+            Bytes data(rng() % kind.max_size);
+            for (std::uint8_t& b : data)
+                b = rng() % kind.no_op_one_in == 0
+                        ? 0x80
+                        : static_cast<std::uint8_t>(rng() % 2 == 0 ? rng() % 64 : 256 - rng() % 64);
+            for (std::uint8_t& b : data)
+                if (rng() % 3 == 0)
+                    b = static_cast<std::uint8_t>(rng());
+            if (kind.no_op_series > 0 && !data.empty()) {
+                const std::size_t at = rng() % data.size();
+                const std::size_t length = std::min(data.size() - at, std::size_t{1} + rng() % kind.no_op_series);
+                std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(at), length, 0x80);
+            }
+            const std::size_t count = std::size_t{1} + rng() % kind.max_count;
+            const std::size_t rows = std::size_t{1} + rng() % kind.max_rows;
 
-        Bytes expected(count * rows);
-        std::size_t in = 0;
-        for (std::size_t r = 0; r < rows; ++r)
-            in = unpack_by_definition(data, in, expected.data() + r * count, count);
+            Bytes expected(count * rows);
+            std::size_t in = 0;
+            for (std::size_t r = 0; r < rows; ++r)
+                in = unpack_by_definition(data, in, expected.data() + r * count, count);
 
-        Bytes got(count * rows, 0xEE);
-        InputStream source = stream_over(data);
-        unpack_byterun1_rows(source, got.data(), count, rows);
-        ASSERT_EQ(to_hex(got), to_hex(expected)) << "trial " << trial;
-        ASSERT_EQ(source.position, std::uint64_t{in}) << "trial " << trial;
+            // Zeros lie behind the data, where its end reads as 255: a read
+            // past the end shows in the rows.
+            Bytes stored = data;
+            stored.resize(data.size() + 2 * count + 2 * UNPACK_SLACK, 0x00);
+            Bytes got(count * rows + kind.slack, 0xEE);
+            InputStream source = stream_over(std::span(stored).first(data.size()));
+            unpack_byterun1_rows(source, got.data(), count, rows, kind.slack);
+            got.resize(count * rows);  // the slack is scratch
+            ASSERT_EQ(to_hex(got), to_hex(expected)) << kind.what << ", trial " << trial;
+            ASSERT_EQ(source.position, std::uint64_t{in}) << kind.what << ", trial " << trial;
+        }
     }
 }
 
