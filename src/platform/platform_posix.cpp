@@ -14,7 +14,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <iterator>
@@ -81,29 +83,32 @@ bool write_all(int descriptor, std::span<const std::uint8_t> bytes)
 WriteResult cannot_open() { return {WriteOutcome::cannot_open, errno}; }
 WriteResult failed_writing() { return {WriteOutcome::failed, 0}; }
 
-mode_t ordinary_new_file_mode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 // Where a replacement goes and what it keeps of the file it replaces: the
 // permission bits (never setuid, setgid or sticky), and the owner and group
-// where the system lets the runner give them.
+// where the system lets the runner give them. A new file gets what any new
+// file gets there: the umask and the folder's default ACL applied to 0666.
 struct Replacement {
     std::string target;
-    mode_t mode;
     bool replaces = false;
+    mode_t mode = 0;
     uid_t owner = 0;
     gid_t group = 0;
 };
 
-Replacement replacing(const char* path, const struct stat& existing)
+constexpr mode_t NEW_FILE_MODE = 0666;
+// While it is written, a replacement is the runner's alone.
+constexpr mode_t PRIVATE_FILE_MODE = 0600;
+
+Replacement replacing(const char* path, const struct stat& existing, bool link)
 {
+    Replacement plan{path, true, existing.st_mode & 0777, existing.st_uid, existing.st_gid};
     // A symbolic link stays a link: the file it names is the one replaced.
-    const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path, nullptr), std::free);
-    return {resolved ? resolved.get() : path, existing.st_mode & 0777, true, existing.st_uid, existing.st_gid};
+    if (link) {
+        const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path, nullptr), std::free);
+        if (resolved)
+            plan.target = resolved.get();
+    }
+    return plan;
 }
 
 // Links to links are followed this far, as the system itself would.
@@ -167,6 +172,8 @@ constexpr int CLEANUP_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, 
 std::atomic<const char*> pending_temporary{nullptr};
 struct sigaction previous_actions[std::size(CLEANUP_SIGNALS)];
 
+// With no temporary file pending this is the default action itself, so it
+// can stay in place after the file is gone.
 extern "C" void remove_temporary_and_die(int signal_number)
 {
     if (const char* name = pending_temporary.load(); name != nullptr)
@@ -175,6 +182,13 @@ extern "C" void remove_temporary_and_die(int signal_number)
     ::raise(signal_number);
 }
 
+bool is_default(const struct sigaction& action)
+{
+    return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
+}
+
+// One call a signal: the handler goes in and the previous action comes out;
+// only an ignored signal needs a second call, to be ignored again.
 void install_cleanup_handlers()
 {
     struct sigaction action {};
@@ -182,16 +196,19 @@ void install_cleanup_handlers()
     action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(CLEANUP_SIGNALS); ++i) {
-        ::sigaction(CLEANUP_SIGNALS[i], nullptr, &previous_actions[i]);
-        if (previous_actions[i].sa_handler != SIG_IGN)
-            ::sigaction(CLEANUP_SIGNALS[i], &action, nullptr);
+        ::sigaction(CLEANUP_SIGNALS[i], &action, &previous_actions[i]);
+        if ((previous_actions[i].sa_flags & SA_SIGINFO) == 0 && previous_actions[i].sa_handler == SIG_IGN)
+            ::sigaction(CLEANUP_SIGNALS[i], &previous_actions[i], nullptr);
     }
 }
 
+// A caller's own handler is given back; where the default action stood, the
+// handler, now acting as the default, stays.
 void restore_handlers()
 {
     for (std::size_t i = 0; i < std::size(CLEANUP_SIGNALS); ++i)
-        ::sigaction(CLEANUP_SIGNALS[i], &previous_actions[i], nullptr);
+        if (!is_default(previous_actions[i]))
+            ::sigaction(CLEANUP_SIGNALS[i], &previous_actions[i], nullptr);
 }
 
 // Holds the cleanup signals back while the temporary file comes or goes, so
@@ -214,14 +231,48 @@ private:
     sigset_t previous_;
 };
 
-// Exclusive, with an unpredictable name, in the target's own folder so that
-// the rename stays on one file system.
-int create_temporary_beside(const std::string& target, std::string& name)
+// Takes `name`, whose last TEMPORARY_LETTERS characters are replaced, as a
+// new file of `mode` that no one else has: exclusive, so that nothing
+// already there (a file or a link) is ever opened. The letters are hard to
+// guess: the clock's nanoseconds and the stack's address, which changes
+// every run, mixed; a name someone has taken is tried again with others.
+constexpr std::size_t TEMPORARY_LETTERS = 6;
+constexpr int TEMPORARY_TRIES = 100;
+
+std::uint64_t mixed(std::uint64_t& state)
+{
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
+int create_exclusive(std::string& name, mode_t mode)
+{
+    static constexpr std::string_view LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t state = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                          reinterpret_cast<std::uintptr_t>(&now);
+    const std::size_t first = name.size() - TEMPORARY_LETTERS;
+    for (int attempt = 0; attempt < TEMPORARY_TRIES; ++attempt) {
+        std::uint64_t bits = mixed(state);
+        for (std::size_t i = first; i < name.size(); ++i, bits /= LETTERS.size())
+            name[i] = LETTERS[bits % LETTERS.size()];
+        const int descriptor = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    return -1;
+}
+
+// In the target's own folder, so that the rename stays on one file system.
+int create_temporary_beside(const std::string& target, mode_t mode, std::string& name)
 {
     const std::filesystem::path folder = std::filesystem::path(target).parent_path();
-    name = (folder.empty() ? std::string(".") : folder.string()) + "/.lbm640-XXXXXX";
+    name = (folder.empty() ? std::string(".") : folder.string()) + "/.lbm640-" + std::string(TEMPORARY_LETTERS, 'X');
     const SignalsHeld held;
-    const int descriptor = ::mkstemp(name.data());
+    const int descriptor = create_exclusive(name, mode);
     if (descriptor >= 0) {
         pending_temporary = name.c_str();
         install_cleanup_handlers();
@@ -290,7 +341,8 @@ WriteResult write_in_place(const std::string& target, std::span<const std::uint8
 WriteResult replace_output(std::span<const std::uint8_t> file, const Replacement& plan)
 {
     std::string temporary;
-    const int descriptor = create_temporary_beside(plan.target, temporary);
+    const int descriptor =
+        create_temporary_beside(plan.target, plan.replaces ? PRIVATE_FILE_MODE : NEW_FILE_MODE, temporary);
     // A folder the user may not write to, or one that takes no new file at
     // all (an immutable one): the file itself was found writable.
     if (descriptor < 0 && (errno == EACCES || errno == EPERM) && plan.replaces)
@@ -298,8 +350,8 @@ WriteResult replace_output(std::span<const std::uint8_t> file, const Replacement
     if (descriptor < 0)
         return cannot_open();
     keep_owner(descriptor, plan);
-    const bool written =
-        ::fchmod(descriptor, plan.mode) == 0 && write_all(descriptor, file) && ::fsync(descriptor) == 0;
+    const bool written = (!plan.replaces || ::fchmod(descriptor, plan.mode) == 0) && write_all(descriptor, file) &&
+                         ::fsync(descriptor) == 0;
     const bool closed = ::close(descriptor) == 0;
     return finish_temporary(temporary, plan.target, written && closed) ? WriteResult{} : failed_writing();
 }
@@ -462,21 +514,24 @@ int descriptor_by_resolving(const char* path)
 }
 #endif
 
-// The descriptor of this process's that `path` names, or -1. A descriptor's
-// link is a symbolic link, there while the descriptor is open, so a name
-// that is none, or is not there (most are: a file, or one to be made), is
-// known in a call or two.
-int own_descriptor_named(const char* path)
+// The descriptor of this process's that `path` names, or -1; `entry` is
+// what lstat found there, or null when nothing is. A descriptor's link is a
+// symbolic link, there while the descriptor is open, so a name that is
+// none, or is not there (most are: a file, or one to be made), is known at
+// once, but for the spellings of a descriptor where there is no /proc.
+int own_descriptor_named(const char* path, const struct stat* entry)
 {
 #ifdef __linux__
-    struct stat entry {};
-    const bool there = ::lstat(path, &entry) == 0;
-    if (there && !S_ISLNK(entry.st_mode))
+    if (entry != nullptr && !S_ISLNK(entry->st_mode))
         return -1;
-    if (proc_mounted())
-        return there ? descriptor_by_resolving(path) : -1;
-#endif
+    if (entry != nullptr)
+        return proc_mounted() ? descriptor_by_resolving(path) : descriptor_by_spelling(path);
+    const int descriptor = descriptor_by_spelling(path);
+    return descriptor >= 0 && !proc_mounted() ? descriptor : -1;
+#else
+    (void)entry;
     return descriptor_by_spelling(path);
+#endif
 }
 
 // No write permission bit at all marks a file read-only for every user, root
@@ -489,24 +544,28 @@ WriteResult write_output_file(const char* path, std::span<const std::uint8_t> fi
 {
     if (*path == '\0')
         return {WriteOutcome::cannot_open, ENOENT};  // as opening an empty name fails
-    if (const int descriptor = own_descriptor_named(path); descriptor >= 0)
+    struct stat entry {};
+    const bool there = ::lstat(path, &entry) == 0;
+    if (const int descriptor = own_descriptor_named(path, there ? &entry : nullptr); descriptor >= 0)
         return write_all(descriptor, file) ? WriteResult{} : failed_writing();
-    struct stat existing {};
-    if (::stat(path, &existing) == 0) {
+    // A link is looked through to what it names, if anything.
+    const bool link = there && S_ISLNK(entry.st_mode);
+    struct stat existing = entry;
+    if (there && (!link || ::stat(path, &existing) == 0)) {
         if (!S_ISREG(existing.st_mode))
             return write_directly(path, file);
         if (read_only(existing))
             return {WriteOutcome::cannot_open, EACCES};
         if (!writable(path))
             return cannot_open();
-        return replace_output(file, replacing(path, existing));
+        return replace_output(file, replacing(path, existing, link));
     }
     // A new file; a failure to create it (a missing folder, also behind a
     // dangling link) is reported for the name the user gave.
-    std::string target;
-    if (!dangling_link_target(path, target))
+    std::string target = path;
+    if (link && !dangling_link_target(path, target))
         return cannot_open();
-    return replace_output(file, {target, ordinary_new_file_mode()});
+    return replace_output(file, {target});
 }
 
 // ---------------------------------------------------------------------------

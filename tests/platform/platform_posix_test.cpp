@@ -123,6 +123,29 @@ TEST(KilledRun, AnIgnoredSignalStaysIgnored)
     EXPECT_EQ(load_back(dir / "out.lbm").header.Width, 640);
 }
 
+// Once the new file is in place a signal acts as it would have had the run
+// set no handler: it ends the run, by that signal, the new file kept. (The
+// signal comes while the rename holds signals back, so it arrives just
+// after.)
+TEST(KilledRun, ASignalAfterTheNewFileIsInPlaceEndsTheRunByIt)
+{
+    if (find_tool("strace").empty())
+        GTEST_SKIP() << "strace is not installed";
+    for (const auto& [signal_name, signal_number] :
+         {std::pair{"TERM", SIGTERM}, {"PIPE", SIGPIPE}, {"USR1", SIGUSR1}}) {
+        SCOPED_TRACE(signal_name);
+        TempDir dir;
+        write_file(dir / "in.lbm", INPUT);
+        RunOptions options;
+        options.cwd = dir.path();
+        options.wrapper = strace_injecting("rename", std::string("signal=") + signal_name);
+        const RunResult result = run_program({"in.lbm", "out.lbm"}, options);
+        EXPECT_EQ(result.signal, signal_number) << "status " << result.status << ": " << result.err;
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.lbm", "out.lbm"}));
+        EXPECT_EQ(load_back(dir / "out.lbm").header.Width, 640);
+    }
+}
+
 // The system calls of a successful run, those named in `calls`, as strace
 // writes them: a line each.
 std::vector<std::string> traced_calls(const std::vector<std::string>& args, RunOptions options,
@@ -481,14 +504,18 @@ mode_t mode_of(const fs::path& path)
     return st.st_mode & 07777;
 }
 
+// 0666 less the umask, as any new file.
 TEST(SaveLbm, NewFileGetsOrdinaryPermissions)
 {
-    const mode_t old_mask = ::umask(022);
-    TempDir dir;
-    const fs::path out = dir / "new.lbm";
-    save_lbm(out.c_str(), hex("01").data(), palette_data(256).data(), make_header(1, 1));
-    ::umask(old_mask);
-    EXPECT_EQ(mode_of(out), 0644u);
+    for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {002, 0664}, {0, 0666}}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        const mode_t old_mask = ::umask(mask);
+        TempDir dir;
+        const fs::path out = dir / "new.lbm";
+        save_lbm(out.c_str(), hex("01").data(), palette_data(256).data(), make_header(1, 1));
+        ::umask(old_mask);
+        EXPECT_EQ(mode_of(out), mode);
+    }
 }
 
 // The permission bits are kept, but never the setuid, setgid or sticky
