@@ -1,6 +1,7 @@
 // Throughput of the hot paths, in MB/s of pixels: unpacking, plane
-// conversion, packing, and a whole run in memory (read an ILBM, center it,
-// build the output file).
+// conversion, packing, and a whole run in memory (read a file, center it,
+// build the output file); each on a picture of runs like paint-program art
+// and on the hard picture, whose packets are short.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -22,7 +23,7 @@ constexpr std::size_t HEIGHT = 480;
 
 // Runs of 1 to 40 pixels of one colour: a mix of literal and replicate
 // packets like that of real paint-program art.
-Bytes picture(std::size_t width, std::size_t height)
+Bytes runs_picture(std::size_t width, std::size_t height)
 {
     std::mt19937 rng(640);
     Bytes pixels(width * height);
@@ -34,6 +35,14 @@ Bytes picture(std::size_t width, std::size_t height)
     }
     return pixels;
 }
+
+// The benchmarks' argument: 0 the picture of runs, 1 the hard picture.
+Bytes picture(const benchmark::State& state, std::size_t width, std::size_t height)
+{
+    return state.range(0) == 0 ? runs_picture(width, height) : hard_picture(width, height);
+}
+
+void picture_kinds(benchmark::internal::Benchmark* benchmark) { benchmark->ArgName("hard")->Arg(0)->Arg(1); }
 
 void append_packed(Bytes& out, const std::uint8_t* row, std::size_t length)
 {
@@ -50,7 +59,7 @@ Bytes ilbm_file(const Bytes& pixels, std::size_t width, std::size_t height)
 
 void BM_Unpack(benchmark::State& state)
 {
-    const Bytes pixels = picture(OUTPUT_WIDTH, HEIGHT);
+    const Bytes pixels = picture(state, OUTPUT_WIDTH, HEIGHT);
     Bytes packed;
     for (std::size_t y = 0; y < HEIGHT; ++y)
         append_packed(packed, pixels.data() + y * OUTPUT_WIDTH, OUTPUT_WIDTH);
@@ -63,11 +72,11 @@ void BM_Unpack(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
 }
-BENCHMARK(BM_Unpack);
+BENCHMARK(BM_Unpack)->Apply(picture_kinds);
 
 void BM_PlanarToChunky(benchmark::State& state)
 {
-    const Bytes pixels = picture(OUTPUT_WIDTH, HEIGHT);
+    const Bytes pixels = picture(state, OUTPUT_WIDTH, HEIGHT);
     const Bytes planes = plane_rows(pixels, OUTPUT_WIDTH, HEIGHT);
     const std::size_t plane_row = ilbm_plane_row_bytes(OUTPUT_WIDTH);
     Bytes chunky(pixels.size());
@@ -79,11 +88,11 @@ void BM_PlanarToChunky(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
 }
-BENCHMARK(BM_PlanarToChunky);
+BENCHMARK(BM_PlanarToChunky)->Apply(picture_kinds);
 
 void BM_Pack(benchmark::State& state)
 {
-    const Bytes pixels = picture(OUTPUT_WIDTH, HEIGHT);
+    const Bytes pixels = picture(state, OUTPUT_WIDTH, HEIGHT);
     Bytes packed(byterun1_worst_case(OUTPUT_WIDTH));
     for (auto _ : state) {
         std::size_t total = 0;
@@ -93,13 +102,26 @@ void BM_Pack(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
 }
-BENCHMARK(BM_Pack);
+BENCHMARK(BM_Pack)->Apply(picture_kinds);
 
 // Everything the program does but the file system: the run sequence from
-// the ILBM's bytes to the output file's.
+// the input file's bytes to the output file's. The second argument is the
+// input's form: 0 an ILBM, 1 a PBM.
 void BM_WholeRunInMemory(benchmark::State& state)
 {
-    const Bytes file = ilbm_file(picture(WIDTH, HEIGHT), WIDTH, HEIGHT);
+    const Bytes pixels = picture(state, WIDTH, HEIGHT);
+    Bytes file = ilbm_file(pixels, WIDTH, HEIGHT);
+    if (state.range(1) == 1) {
+        BitMapHeader header{};
+        header.Width = WIDTH;
+        header.Height = HEIGHT;
+        PbmFile pbm;
+        if (build_pbm(pixels.data(), Bytes(PALETTE_SIZE, 7).data(), header, pbm) != FAILURE_NONE) {
+            state.SkipWithError("the benchmark's PBM was not made");
+            return;
+        }
+        file.assign(pbm.view().begin(), pbm.view().end());
+    }
     for (auto _ : state) {
         const CenteredFile out = center_bytes(file, false);
         if (out.failure != FAILURE_NONE) {
@@ -110,7 +132,7 @@ void BM_WholeRunInMemory(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(OUTPUT_WIDTH * HEIGHT));
 }
-BENCHMARK(BM_WholeRunInMemory);
+BENCHMARK(BM_WholeRunInMemory)->ArgNames({"hard", "pbm"})->ArgsProduct({{0, 1}, {0, 1}});
 
 }  // namespace
 

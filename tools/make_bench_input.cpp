@@ -7,11 +7,9 @@
 // art packs into (about 20 pixels a packet); with fewer planes, each pixel
 // keeps its low bits.
 //
-// The hard picture is the case that costs most a pixel: 200 colours, each
-// row runs of one colour (1 to 40 pixels) and spans of random colours (1 to
-// 12), one after the other at random with a fixed seed, so that packets are
-// short. As a ByteRun1 PBM (hard-pbm), or as a PPM (hard-ppm) for netpbm's
-// ppmtoilbm to pack as real programs do.
+// The hard picture (hard_picture, the case that costs most a pixel) as a
+// ByteRun1 PBM (hard-pbm), or as a PPM (hard-ppm) for netpbm's ppmtoilbm to
+// pack as real programs do.
 //
 // Integer arithmetic and a seeded generator whose every output is defined,
 // so every machine makes the same bytes.
@@ -19,7 +17,6 @@
 //   make_bench_input pbm|ilbm|ilbm4|ilbm5|vdat|hard-pbm|hard-ppm WIDTH HEIGHT output
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,22 +42,6 @@ std::uint8_t pixel(int x, int y, int width)
     const int level = band * 96 * 16 / 400;
     const bool dithered = band >= 300 && level % 16 > BAYER[y % 4][x % 4];
     return static_cast<std::uint8_t>(level / 16 + (dithered ? 1 : 0));
-}
-
-// Runs and spans, as above.
-Bytes hard_picture(std::size_t width, std::size_t height)
-{
-    constexpr unsigned COLOURS = 200, LONGEST_RUN = 40, LONGEST_SPAN = 12;
-    std::mt19937 rng(640);
-    Bytes pixels(width * height);
-    for (std::size_t at = 0; at < pixels.size();) {
-        const bool run = rng() % 2 == 0;
-        const std::size_t length = 1 + rng() % (run ? LONGEST_RUN : LONGEST_SPAN);
-        const auto colour = static_cast<std::uint8_t>(rng() % COLOURS);
-        for (std::size_t k = 0; k < length && at < pixels.size(); ++k)
-            pixels[at++] = run ? colour : static_cast<std::uint8_t>(rng() % COLOURS);
-    }
-    return pixels;
 }
 
 // A palette of 256 different colours.

@@ -1,6 +1,7 @@
 #include "packed_ilbm.h"
 
 #include <algorithm>
+#include <random>
 #include <string_view>
 
 #include "iffsubs/byterun1.h"
@@ -163,4 +164,19 @@ Bytes vertical_runs_ilbm_file(const Bytes& pixels, std::size_t width, std::size_
         append(body, chunk("VDAT", content));
     }
     return ilbm_file(width, height, planes, COMPRESSION_VERTICAL_RUNS, palette, body);
+}
+
+Bytes hard_picture(std::size_t width, std::size_t height)
+{
+    constexpr unsigned COLOURS = 200, LONGEST_RUN = 40, LONGEST_SPAN = 12;
+    std::mt19937 rng(640);
+    Bytes pixels(width * height);
+    for (std::size_t at = 0; at < pixels.size();) {
+        const bool run = rng() % 2 == 0;
+        const std::size_t length = 1 + rng() % (run ? LONGEST_RUN : LONGEST_SPAN);
+        const auto colour = static_cast<std::uint8_t>(rng() % COLOURS);
+        for (std::size_t k = 0; k < length && at < pixels.size(); ++k)
+            pixels[at++] = run ? colour : static_cast<std::uint8_t>(rng() % COLOURS);
+    }
+    return pixels;
 }

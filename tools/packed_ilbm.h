@@ -22,3 +22,8 @@ Bytes packed_ilbm_file(const Bytes& pixels, std::size_t width, std::size_t heigh
 // The same with Compression 2: a VDAT chunk of vertical word runs a plane.
 Bytes vertical_runs_ilbm_file(const Bytes& pixels, std::size_t width, std::size_t height, const Bytes& palette,
                               unsigned planes);
+
+// The picture that costs most a pixel: 200 colours, each row runs of one
+// colour (1 to 40 pixels) and spans of random colours (1 to 12), one after
+// the other at random with a fixed seed, so that packets are short.
+Bytes hard_picture(std::size_t width, std::size_t height);
