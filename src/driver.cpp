@@ -65,6 +65,7 @@ CenteredFile center_bytes(std::span<const std::uint8_t> input, bool read_failed)
     iffsubs::LbmImage image;
     iffsubs::ChunkyImage dst_image;
     result.failure = iffsubs::read_lbm(input, read_failed, OUTPUT_WIDTH, image);
+    result.input_header = image.header;
     if (result.failure == iffsubs::FAILURE_NONE)
         result.failure = widen(image.pixels.get(), image.header, dst_image);
     if (result.failure != iffsubs::FAILURE_NONE)

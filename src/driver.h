@@ -27,6 +27,7 @@ int center_file(const char* input_name, const char* output_name);
 struct CenteredFile {
     iffsubs::Failure failure;  // FAILURE_NONE when `file` holds the output
     iffsubs::PbmFile file;
+    iffsubs::BitMapHeader input_header{};  // as read; all zero when no BMHD was read
 };
 
 // The run without the files, from the same parts (read_lbm, center_rows,

@@ -6,9 +6,14 @@
 # Then lbm640 at the floor: against tools/safe_copy (read the file whole,
 # write a new one beside the output, flush it, rename it over), on the hard
 # picture and on a folder of small real files, one process a file.
+# Then the browser page: its module under node against the program on the
+# tall inputs, and the page in headless Chromium on a folder of 1000 small
+# files against the program's loop over them, with the longest task of the
+# page's thread while it converts 500.
 # Prints the tables of docs/performance.md and the raw figures.
 #
-#   tools/compare.sh            (needs: hyperfine netpbm ffmpeg valgrind time python3)
+#   tools/compare.sh            (needs: hyperfine netpbm ffmpeg valgrind time python3,
+#                               and for the page emscripten, chromium and node)
 #   BEFORE=path/to/lbm640 tools/compare.sh
 #                               (also counts another build's instructions on
 #                               the same inputs, for a before and after)
@@ -152,6 +157,29 @@ echo "static $(count_instructions "$static" "$work/small/$small_file" "$work/out
 echo "package $(count_instructions "$lbm640" "$work/small/$small_file" "$work/out.lbm")" >> "$work/small-counts"
 echo "floor $(count_instructions "$floor" "$work/small/$small_file" "$work/out.lbm")" >> "$work/small-counts"
 
+# --- The page ----------------------------------------------------------------
+# The module under node against the program on the tall inputs (the
+# program's times are the hyperfine runs above), and the page in headless
+# Chromium against the program's loop over the same folder of small files.
+"$root/web/build.sh" >/dev/null
+node "$root/web/test/speed.mjs" module "$work"/ilbm-8000.lbm "$work"/pbm-8000.lbm "$work"/hard-ilbm.lbm \
+  "$work"/hard-pbm.lbm > "$work/page-module"
+"$root/tools/make_small_files.sh" "$work/page-1000" 1000
+"$root/tools/make_small_files.sh" "$work/page-500" 500
+mkdir "$work/page-out"
+for round in $(seq "$rounds"); do
+  while read -r name; do
+    if [ "$name" = page ]; then
+      node "$root/web/test/speed.mjs" page "$work/page-1000" 1000 | sed -n 's/^page-ms /page /p' >> "$work/page-times"
+    else
+      start=$(date +%s%N)
+      for file in "$work"/page-1000/*; do "$lbm640" "$file" "$work/page-out/${file##*/}"; done
+      echo "native $((($(date +%s%N) - start) / 1000000))" >> "$work/page-times"
+    fi
+  done < <(in_order "$round" page native)
+done
+node "$root/web/test/speed.mjs" page "$work/page-500" 500 > "$work/page-500-tasks"
+
 # Another build on the same inputs, for a before and after.
 if [ -n "${BEFORE:-}" ]; then
   for input in ilbm-480 ilbm-8000 pbm-480 pbm-8000 ilbm4-8000 ilbm5-8000 vdat-8000 hard-ilbm hard-pbm; do
@@ -250,6 +278,39 @@ for name in ["hard-ilbm", "hard-pbm"]:
 print()
 for name in ["floor", "static", "package", "cp"]:
     print(f"small files, {name}, ms a file per round: " + ", ".join(f"{t / files / 1e6:.3f}" for t in small[name]))
+
+print()
+module = dict((line.split()[0], float(line.split()[1])) for line in open(os.path.join(work, "page-module")))
+# The package's program, named lbm640 in the first runs and package in those
+# at the floor.
+native_ms = {}
+for name, command in [("ilbm-8000", "lbm640"), ("pbm-8000", "lbm640"), ("hard-ilbm", "package"), ("hard-pbm", "package")]:
+    medians = []
+    for r in range(1, rounds + 1):
+        results = json.load(open(os.path.join(work, f"{name}.{r}.json")))["results"]
+        medians += [result["median"] for result in results if result["command"] == command]
+    native_ms[name] = statistics.median(medians) * 1000
+print("| input (600 x 8000) | the module under node, ms | the program, ms | module / program |")
+print("|---|---|---|---|")
+for name in ["ilbm-8000", "pbm-8000", "hard-ilbm", "hard-pbm"]:
+    wasm = module[f"{name}.lbm"]
+    print(f"| {name} | {wasm:.2f} | {native_ms[name]:.2f} | {wasm / native_ms[name]:.2f} |")
+page_times = {}
+for line in open(os.path.join(work, "page-times")):
+    name, ms = line.split()
+    page_times.setdefault(name, []).append(int(ms))
+tasks = dict(line.split() for line in open(os.path.join(work, "page-500-tasks")))
+print()
+print("| the page | page | the program's loop | page / loop |")
+print("|---|---|---|---|")
+print(f"| 1000 real 320 x 200 files | {statistics.median(page_times['page']) / 1000:.2f} ms a file | "
+      f"{statistics.median(page_times['native']) / 1000:.2f} ms a file | "
+      f"{cell([p / n for p, n in zip(page_times['page'], page_times['native'])], 2)} |")
+print()
+print(f"longest task of the page's thread while it converts 500 files: {tasks['longest-task-ms']} ms "
+      f"(0: none of 50 ms or more); the browser taking the folder before: {tasks['browser-pick-ms']} ms")
+print("page ms per round: " + ", ".join(map(str, page_times["page"])) +
+      "; the program's loop: " + ", ".join(map(str, page_times["native"])))
 
 before = os.path.join(work, "before")
 if os.path.exists(before):

@@ -20,8 +20,9 @@ namespace {
 // Images and output files this large come straight from the system, on
 // large pages where it has them. They cost nothing until written, as pages
 // never written are never touched. Under AddressSanitizer every buffer
-// stays on the heap, where overruns are caught.
-#if defined(__SANITIZE_ADDRESS__)
+// stays on the heap, where overruns are caught; in WebAssembly too, whose
+// memory has no pages to map (a mapping there is the heap, zero-filled).
+#if defined(__SANITIZE_ADDRESS__) || defined(__EMSCRIPTEN__)
 constexpr bool MAP_LARGE_BUFFERS = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)

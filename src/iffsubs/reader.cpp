@@ -61,20 +61,6 @@ Failure read_form_header(InputStream& stream, std::uint32_t& form_size)
     return read_be32(stream, form_size);
 }
 
-// The display mode, or 0 without a CAMG chunk or with one whose mode the
-// file cuts short. CAMG is optional: looking for it is no reading of the
-// image, so it is done on a copy of the stream, and a look past the bytes
-// of a failed read sets no error indicator.
-std::uint32_t display_mode(const InputStream& stream)
-{
-    InputStream look = stream;
-    std::uint32_t size = 0, mode = 0;
-    if (find_chunk(ID_CAMG, look, size) != FAILURE_NONE || size < CAMG_MODE_SIZE ||
-        read_be32(look, mode) != FAILURE_NONE)
-        return 0;
-    return mode;
-}
-
 // What an Extra Half-Brite display shows for entries 32 to 63: entries 0 to
 // 31 with each of red, green and blue halved, whatever the CMAP holds there.
 void make_half_brite(std::uint8_t* palette)
@@ -85,6 +71,22 @@ void make_half_brite(std::uint8_t* palette)
 }
 
 }  // namespace
+
+// Without a CAMG chunk, or with one whose mode the file cuts short, the
+// mode is 0. CAMG is optional: looking for it is no reading of the image, so
+// it is done on a copy of the stream, and a look past the bytes of a failed
+// read sets no error indicator.
+std::uint32_t display_mode(const InputStream& stream)
+{
+    InputStream look = stream;
+    std::uint32_t size = 0, mode = 0;
+    if (find_chunk(ID_CAMG, look, size) != FAILURE_NONE || size < CAMG_MODE_SIZE ||
+        read_be32(look, mode) != FAILURE_NONE)
+        return 0;
+    return mode;
+}
+
+bool hold_and_modify(std::uint32_t mode) { return (mode & CAMG_HAM) != 0; }
 
 Failure read_form_type(InputStream& stream, FormType& type)
 {
@@ -198,7 +200,7 @@ Failure read_lbm(std::span<const std::uint8_t> bytes, bool read_failed, std::siz
         return FAILURE_INVALID;
     // Refused from the header alone, before a body that can never be used is
     // decoded into an image that may be gigabytes large.
-    if (!decodable(form_type, header) || (mode & CAMG_HAM) != 0)
+    if (!decodable(form_type, header) || hold_and_modify(mode))
         return FAILURE_UNDECODABLE;
     if (header.Width > max_width)
         return FAILURE_TOO_WIDE;

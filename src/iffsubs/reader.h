@@ -30,4 +30,11 @@ Failure find_body(InputStream& stream);
 // The same for an ACBM's body, its ABIT chunk.
 Failure find_abit(InputStream& stream);
 
+// The Amiga display mode (CAMG), or 0 without one; the stream stays where
+// it stands.
+std::uint32_t display_mode(const InputStream& stream);
+// Whether a display mode makes the planes hold-and-modify control bits and
+// colour parts rather than palette indices.
+bool hold_and_modify(std::uint32_t mode);
+
 }  // namespace iffsubs
