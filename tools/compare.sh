@@ -66,17 +66,23 @@ in_order() {
   if ((round % 2)); then printf '%s\n' "$@"; else printf '%s\n' "$@" | tac; fi
 }
 
+# One round of hyperfine over "name|command" pairs, in that round's order,
+# into the JSON file given.
+side_by_side() {
+  local round=$1 json=$2 command arguments=()
+  shift 2
+  while IFS= read -r command; do arguments+=(-n "${command%%|*}" "${command#*|}"); done < <(in_order "$round" "$@")
+  hyperfine -N --warmup 3 --min-runs 20 --export-json "$json" "${arguments[@]}" >/dev/null 2>&1
+}
+
 for round in $(seq "$rounds"); do
   for input in ilbm-480 ilbm-8000 pbm-480 pbm-8000; do
     in=$work/$input.lbm
-    mapfile -t commands < <(in_order "$round" \
+    side_by_side "$round" "$work/$input.$round.json" \
       "cp|cp $in $work/out.cp" \
       "lbm640|$lbm640 $in $work/out.lbm" \
       "netpbm|sh -c 'ilbmtoppm -quiet $in | pnmpad -quiet $pad | ppmtoilbm -quiet -maxplanes 8 > $work/out.netpbm'" \
-      "ffmpeg|ffmpeg -v error -y -i $in -vf pad=640:ih:(ow-iw)/2:0 -frames:v 1 $work/out.bmp")
-    arguments=()
-    for command in "${commands[@]}"; do arguments+=(-n "${command%%|*}" "${command#*|}"); done
-    hyperfine -N --warmup 3 --min-runs 20 --export-json "$work/$input.$round.json" "${arguments[@]}" >/dev/null 2>&1
+      "ffmpeg|ffmpeg -v error -y -i $in -vf pad=640:ih:(ow-iw)/2:0 -frames:v 1 $work/out.bmp"
   done
 done
 
@@ -115,14 +121,11 @@ ppmtoilbm -quiet -maxplanes 8 -fixplanes 8 -compress "$work/hard.ppm" > "$work/h
 for round in $(seq "$rounds"); do
   for input in hard-ilbm hard-pbm; do
     in=$work/$input.lbm
-    mapfile -t commands < <(in_order "$round" \
+    side_by_side "$round" "$work/$input.$round.json" \
       "floor|$floor $in $work/out.floor" \
       "static|$static $in $work/out.static" \
       "package|$lbm640 $in $work/out.lbm" \
-      "cp|cp $in $work/out.cp")
-    arguments=()
-    for command in "${commands[@]}"; do arguments+=(-n "${command%%|*}" "${command#*|}"); done
-    hyperfine -N --warmup 3 --min-runs 20 --export-json "$work/$input.$round.json" "${arguments[@]}" >/dev/null 2>&1
+      "cp|cp $in $work/out.cp"
   done
 done
 count_instructions() {
