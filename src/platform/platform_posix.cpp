@@ -258,7 +258,7 @@ int create_exclusive(std::string& name, mode_t mode)
     for (int attempt = 0; attempt < TEMPORARY_TRIES; ++attempt) {
         std::uint64_t bits = mixed(state);
         for (std::size_t i = first; i < name.size(); ++i, bits /= LETTERS.size())
-            name[i] = LETTERS[bits % LETTERS.size()];
+            name[i] = LETTERS[static_cast<std::size_t>(bits % LETTERS.size())];
         const int descriptor = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (descriptor >= 0 || errno != EEXIST)
             return descriptor;
