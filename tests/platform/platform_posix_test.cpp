@@ -138,7 +138,9 @@ TEST(KilledRun, ASignalAfterTheNewFileIsInPlaceEndsTheRunByIt)
         write_file(dir / "in.lbm", INPUT);
         RunOptions options;
         options.cwd = dir.path();
-        options.wrapper = strace_injecting("rename", std::string("signal=") + signal_name);
+        // Some C libraries rename through renameat or renameat2 (on
+        // 64-bit ARM there is no rename call).
+        options.wrapper = strace_injecting("rename,renameat,renameat2", std::string("signal=") + signal_name);
         const RunResult result = run_program({"in.lbm", "out.lbm"}, options);
         EXPECT_EQ(result.signal, signal_number) << "status " << result.status << ": " << result.err;
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.lbm", "out.lbm"}));
