@@ -66,8 +66,7 @@ void BM_Unpack(benchmark::State& state)
     Bytes rows(pixels.size());
     for (auto _ : state) {
         InputStream stream = stream_over(packed);
-        for (std::size_t y = 0; y < HEIGHT; ++y)
-            unpack_byterun1(stream, rows.data() + y * OUTPUT_WIDTH, OUTPUT_WIDTH);
+        unpack_byterun1_rows(stream, rows.data(), OUTPUT_WIDTH, HEIGHT);  // as a PBM body is read
         benchmark::DoNotOptimize(rows.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));

@@ -143,16 +143,17 @@ done
 # timed whole.
 "$root/tools/make_small_files.sh" "$work/small"
 mkdir "$work/small-out"
+# Nanoseconds of a program's loop over a folder's files into another.
 loop_time() {
-  local start end file
+  local program=$1 folder=$2 out=$3 start end file
   start=$(date +%s%N)
-  for file in "$work"/small/*; do "$1" "$file" "$work/small-out/${file##*/}"; done
+  for file in "$folder"/*; do "$program" "$file" "$out/${file##*/}"; done
   end=$(date +%s%N)
   echo $((end - start))
 }
 for round in $(seq "${FLOOR_ROUNDS:-9}"); do
   while IFS='|' read -r name command; do
-    echo "$name $(loop_time "$command")" >> "$work/small-times"
+    echo "$name $(loop_time "$command" "$work/small" "$work/small-out")" >> "$work/small-times"
   done < <(in_order "$round" "floor|$floor" "static|$static" "package|$lbm640" "cp|cp")
 done
 small_file=$(ls "$work/small" | head -1)
@@ -175,9 +176,7 @@ for round in $(seq "$rounds"); do
     if [ "$name" = page ]; then
       node "$root/web/test/speed.mjs" page "$work/page-1000" 1000 | sed -n 's/^page-ms /page /p' >> "$work/page-times"
     else
-      start=$(date +%s%N)
-      for file in "$work"/page-1000/*; do "$lbm640" "$file" "$work/page-out/${file##*/}"; done
-      echo "native $((($(date +%s%N) - start) / 1000000))" >> "$work/page-times"
+      echo "native $(($(loop_time "$lbm640" "$work/page-1000" "$work/page-out") / 1000000))" >> "$work/page-times"
     fi
   done < <(in_order "$round" page native)
 done

@@ -257,36 +257,8 @@ constexpr std::array<SixteenOf, 256> SIXTEEN_OF = make_sixteen_of();
     return true;
 }
 
-// The most common case, in as few steps a packet as there can be: while
-// the data holds a whole packet behind the control byte and the rows a
-// whole packet and sixteen bytes more behind the next row byte (`room`:
-// the bytes from the row's start to the end of the last row and its slack). Then every
-// short packet is one sixteen-byte move, a long one a few, and the only
-// check is whether the row is done. A packet that runs past the row's end
-// is consumed whole, its surplus dropped: what it wrote past the row, the
-// next row overwrites, or it lies in the slack.
-[[gnu::always_inline]] inline UnpackPosition unpack_short_packets(const std::uint8_t* data, std::size_t size,
-                                                                  std::uint8_t* row, std::size_t count,
-                                                                  std::size_t room, UnpackPosition at)
-{
-    constexpr std::size_t ROOM_BEHIND = UNPACK_SLACK;
-    if (size - at.in <= WHOLE_PACKET || room - at.done < ROOM_BEHIND)
-        return at;
-    const std::uint8_t* in = data + at.in;
-    const std::uint8_t* const last_in = data + (size - WHOLE_PACKET - 1);
-    std::uint8_t* out = row + at.done;
-    // Where this loop stops: the row's end, or where the rows have no room
-    // behind, whichever comes first.
-    std::uint8_t* const stop = row + std::min(count, room - ROOM_BEHIND + 1);
-    while (out < stop && in <= last_in) {
-        if (!unpack_packet(in, out))
-            ++in;
-    }
-    return {static_cast<std::size_t>(in - data), std::min(static_cast<std::size_t>(out - row), count)};
-}
-
-// Then packets that lie wholly inside both the data and the row. Stops in
-// front of the first packet that does not.
+// Packets that lie wholly inside both the data and the row. Stops in front
+// of the first packet that does not.
 [[gnu::always_inline]] inline UnpackPosition unpack_whole_packets(const std::uint8_t* data, std::size_t size,
                                                                   std::uint8_t* destination, std::size_t count,
                                                                   UnpackPosition at)
@@ -380,18 +352,14 @@ struct RowsPosition {
     return {static_cast<std::size_t>(in - data), row, 0};
 }
 
-// One row from `at` on (`room`: the bytes from its start to the end of the
-// last row and the slack behind it): short packets, whole packets, then
-// what is left with every check: a
-// packet cut short by the end of the data, the end of the data itself, or a
-// packet that runs past the row. Returns where the next row's data starts;
-// `past_end` is set when the row read past the end of the data.
+// One row from `at` on: whole packets, then what is left with every check:
+// a packet cut short by the end of the data, the end of the data itself, or
+// a packet that runs past the row. Returns where the next row's data
+// starts; `past_end` is set when the row read past the end of the data.
 [[gnu::always_inline]] inline std::size_t unpack_row(const std::uint8_t* data, std::size_t size, UnpackPosition at,
-                                                     std::uint8_t* destination, std::size_t count, std::size_t room,
-                                                     bool& past_end)
+                                                     std::uint8_t* destination, std::size_t count, bool& past_end)
 {
-    const UnpackPosition fast = unpack_short_packets(data, size, destination, count, room, at);
-    const UnpackPosition whole = unpack_whole_packets(data, size, destination, count, fast);
+    const UnpackPosition whole = unpack_whole_packets(data, size, destination, count, at);
     std::size_t in = whole.in;
     std::size_t done = whole.done;
     while (done < count) {
@@ -432,8 +400,7 @@ void unpack_byterun1_rows(InputStream& source, std::uint8_t* destination, std::s
     bool past_end = false;
     for (std::size_t row = fast.row; row < rows; ++row) {
         const std::size_t done = row == fast.row ? fast.done : 0;
-        in = unpack_row(data.data(), data.size(), {in, done}, destination + row * count, count,
-                        (rows - row) * count + slack, past_end);
+        in = unpack_row(data.data(), data.size(), {in, done}, destination + row * count, count, past_end);
     }
     stream_skip(source, in, past_end);
 }
